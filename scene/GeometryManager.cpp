@@ -1,0 +1,88 @@
+#include "scene/GeometryManager.h"
+
+#include "core/logger/BasicDecorator.h"
+#include "core/logger/FileWriterFactory.h"
+
+namespace velmaris {
+namespace scene {
+
+GeometryManager::GeometryManager(boost::shared_ptr<core::event::EventManager> eventManager)
+    : core::event::EventBase(std::move(eventManager))
+{
+    boost::shared_ptr<core::logger::FileWriter> writer =
+        core::logger::FileWriterFactory::getInstance()->getFileWriter("GeometryManager.log");
+    writer->setDecorator(boost::shared_ptr<core::logger::IDecorator>(new core::logger::BasicDecorator()));
+    logger.addWriter(writer);
+}
+
+GeometryManager::~GeometryManager()
+{
+    setEventManager(boost::shared_ptr<core::event::EventManager>());
+}
+
+bool GeometryManager::addGeometry(boost::shared_ptr<IGeometry> geometry)
+{
+    if (!geometry)
+        return false;
+    return geometries.emplace(geometry->getID(), geometry).second;
+}
+
+boost::shared_ptr<IGeometry> GeometryManager::getGeometry(const std::string& id) const
+{
+    auto it = geometries.find(id);
+    return it == geometries.end() ? boost::shared_ptr<IGeometry>() : it->second;
+}
+
+IGeometry::Type GeometryManager::getGeometryType(const std::string& id) const
+{
+    auto it = geometries.find(id);
+    return it == geometries.end() ? IGeometry::INVALID : it->second->getType();
+}
+
+void GeometryManager::getGeometries(std::vector<boost::shared_ptr<IGeometry>>& out) const
+{
+    out.reserve(out.size() + geometries.size());
+    for (const auto& entry : geometries)
+        out.push_back(entry.second);
+}
+
+std::vector<std::string> GeometryManager::getIDs() const
+{
+    std::vector<std::string> ids;
+    ids.reserve(geometries.size());
+    for (const auto& entry : geometries)
+        ids.push_back(entry.first);
+    return ids;
+}
+
+unsigned int GeometryManager::getCount() const
+{
+    return static_cast<unsigned int>(geometries.size());
+}
+
+void GeometryManager::print() const
+{
+    for (const auto& entry : geometries)
+        entry.second->print();
+}
+
+void GeometryManager::recalculateVertexNormals(const std::string& id)
+{
+    boost::shared_ptr<IGeometry> geometry = getGeometry(id);
+    if (!geometry)
+        return;
+    geometry->recalculateVertexNormals();
+    triggerEvent("GeometryTopologyUpdate", id);
+}
+
+void GeometryManager::subDivideGeometry(const std::string& id, boost::shared_ptr<Controller> controller)
+{
+    boost::shared_ptr<IGeometry> geometry = getGeometry(id);
+    if (!geometry)
+        return;
+    geometry->subDivide(controller);
+    triggerEvent("GeometryTopologyUpdate", id);
+}
+
+} // namespace scene
+} // namespace velmaris

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <boost/shared_ptr.hpp>
+
+#include "core/event/EventBase.h"
+#include "core/logger/Logger.h"
+#include "scene/Export.h"
+#include "scene/IGeometry.h"
+
+namespace velmaris {
+namespace scene {
+
+class Controller;
+
+// The registry of a scene's geometries by identifier. Takes no lock: callers
+// serialise with the scene lock where the scene thread may run.
+class VELMARIS_SCENE_API GeometryManager : public core::event::EventBase {
+public:
+    explicit GeometryManager(
+        boost::shared_ptr<core::event::EventManager> eventManager = boost::shared_ptr<core::event::EventManager>());
+    ~GeometryManager() override;
+
+    // false for an empty pointer or an identifier already registered.
+    bool addGeometry(boost::shared_ptr<IGeometry> geometry);
+    boost::shared_ptr<IGeometry> getGeometry(const std::string& id) const;
+    // INVALID when the identifier is not registered.
+    IGeometry::Type getGeometryType(const std::string& id) const;
+    // Appends, in identifier order, without clearing out.
+    void getGeometries(std::vector<boost::shared_ptr<IGeometry>>& out) const;
+    std::vector<std::string> getIDs() const;
+    unsigned int getCount() const;
+    void print() const;
+
+    // Both raise "GeometryTopologyUpdate" with the identifier; an unknown
+    // identifier does nothing.
+    void recalculateVertexNormals(const std::string& id);
+    void subDivideGeometry(const std::string& id, boost::shared_ptr<Controller> controller);
+
+protected:
+    std::map<std::string, boost::shared_ptr<IGeometry>> geometries;
+    core::logger::Logger logger;
+};
+
+} // namespace scene
+} // namespace velmaris

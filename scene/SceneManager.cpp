@@ -1,0 +1,596 @@
+#include "scene/SceneManager.h"
+
+#include <algorithm>
+
+#include <boost/bind/bind.hpp>
+#include <boost/filesystem/path.hpp>
+
+#include "core/logger/BasicDecorator.h"
+#include "core/logger/FileWriterFactory.h"
+#include "core/system/MillisecClock.h"
+
+namespace velmaris {
+namespace scene {
+
+using core::event::Event;
+using core::event::EventData;
+using core::event::EventType;
+
+struct SceneManager::ThreadState {
+    std::vector<boost::shared_ptr<ISceneController>> sceneControllers;
+    boost::shared_ptr<core::system::IClock> clock;
+    std::mutex clockMutex; // the host may replace the clock while the thread reads it
+    boost::posix_time::ptime lastTime;
+    std::atomic<bool> stopRequested{false};
+    // Set when the scene was destroyed on its own thread: from then on the
+    // thread touches nothing of the scene.
+    std::atomic<bool> destroyed{false};
+    bool threadRunning = false;
+    boost::mutex controllersMutex;
+    boost::mutex sceneMutex;
+    boost::mutex startMutex;
+    boost::condition_variable startCondition;
+
+    boost::shared_ptr<core::system::IClock> getClock()
+    {
+        std::lock_guard<std::mutex> lock(clockMutex);
+        return clock;
+    }
+};
+
+namespace {
+const char kGeneratedPrefix[] = "VID";
+}
+
+SceneManager::SceneManager(boost::shared_ptr<core::event::EventManager> eventManager)
+    : core::event::EventBase(std::move(eventManager)), threadState(new ThreadState())
+{
+    threadState->clock.reset(new core::system::MillisecClock(true));
+
+    boost::shared_ptr<core::logger::FileWriter> writer =
+        core::logger::FileWriterFactory::getInstance()->getFileWriter("SceneManager.log");
+    writer->setDecorator(boost::shared_ptr<core::logger::IDecorator>(new core::logger::BasicDecorator()));
+    logger.addWriter(writer);
+
+    layerManager.reset(new LayerManager());
+    idCounter = 0;
+    registerEventHandlers();
+    geometryManager.reset(new GeometryManager());
+    meterUnit = 1.0f;
+    upAxis = Y_UP;
+    sceneName = "DefaultScene";
+    sceneID = "defaultSceneID";
+    effects.push_back(boost::shared_ptr<Effect>(new Effect("defaultEffect", "default.cgfx", "")));
+    addMaterial(boost::shared_ptr<Material>(new Material("defaultMaterial", "defaultEffect")));
+
+    threadState->lastTime = threadState->clock->getTime();
+    sceneThread = boost::thread(&SceneManager::threadMain, this);
+
+    boost::unique_lock<boost::mutex> lock(threadState->startMutex);
+    while (!threadState->threadRunning)
+        threadState->startCondition.wait(lock);
+}
+
+SceneManager::~SceneManager()
+{
+    stopThread(true);
+}
+
+// ---------------------------------------------------------------- scene thread
+
+void SceneManager::threadMain()
+{
+    // Our own reference: *this may be destroyed on this thread during a pass.
+    const boost::shared_ptr<ThreadState> state = threadState;
+    {
+        boost::lock_guard<boost::mutex> lock(state->startMutex);
+        state->threadRunning = true;
+    }
+    state->startCondition.notify_one();
+
+    try {
+        while (!state->stopRequested) {
+            runPass();
+            if (state->destroyed || state->stopRequested)
+                break;
+            boost::this_thread::sleep(boost::posix_time::milliseconds(10));
+        }
+    } catch (const boost::thread_interrupted&) {
+        // stop() interrupts the sleep.
+    }
+}
+
+void SceneManager::runPass()
+{
+    const boost::shared_ptr<ThreadState> state = threadState;
+    bool changed = false;
+    boost::posix_time::ptime now;
+    {
+        boost::lock_guard<boost::mutex> controllersLock(state->controllersMutex);
+        boost::lock_guard<boost::mutex> sceneLock(state->sceneMutex);
+        std::vector<boost::shared_ptr<ISceneController>>& list = state->sceneControllers;
+        list.erase(std::remove(list.begin(), list.end(), boost::shared_ptr<ISceneController>()), list.end());
+        now = state->getClock()->getTime();
+        const boost::posix_time::time_duration elapsed = now - state->lastTime;
+        // A copy: a controller that drops the last reference to the scene
+        // must not pull the list from under the loop.
+        const std::vector<boost::shared_ptr<ISceneController>> pass = list;
+        for (const boost::shared_ptr<ISceneController>& controller : pass)
+            changed = controller->update(elapsed) || changed;
+    }
+    if (changed && !state->destroyed) {
+        boost::shared_ptr<core::event::EventManager> manager = getEventManager();
+        if (manager)
+            manager->triggerEvent(Event(EventType("SyncScene"), EventData(""), ""));
+    }
+    state->lastTime = now;
+}
+
+void SceneManager::stop()
+{
+    stopThread(false);
+}
+
+void SceneManager::stopThread(bool destroying)
+{
+    {
+        std::lock_guard<std::mutex> lock(stopMutex);
+        threadState->stopRequested = true;
+        if (sceneThread.joinable()) {
+            if (boost::this_thread::get_id() == sceneThread.get_id()) {
+                // Called from a controller or a handler on the scene thread:
+                // it cannot join itself. The pass ends and the loop stops; a
+                // later destructor on another thread joins it.
+                if (destroying) {
+                    threadState->destroyed = true;
+                    sceneThread.detach();
+                }
+            } else {
+                sceneThread.interrupt();
+                sceneThread.join();
+            }
+        }
+    }
+    setEventManager(boost::shared_ptr<core::event::EventManager>());
+}
+
+void SceneManager::lockScene()
+{
+    threadState->sceneMutex.lock();
+}
+
+void SceneManager::unlockScene()
+{
+    threadState->sceneMutex.unlock();
+}
+
+void SceneManager::addSceneController(boost::shared_ptr<ISceneController> controller)
+{
+    if (!controller)
+        return;
+    // Attached before it is listed, so the thread never updates an
+    // unattached controller.
+    controller->attach(shared_from_this());
+    boost::lock_guard<boost::mutex> lock(threadState->controllersMutex);
+    std::vector<boost::shared_ptr<ISceneController>>& list = threadState->sceneControllers;
+    if (controller->isReadOnly())
+        list.push_back(controller);
+    else
+        list.insert(list.begin(), controller);
+}
+
+void SceneManager::removeSceneController(boost::shared_ptr<ISceneController> controller)
+{
+    if (!controller)
+        return;
+    boost::lock_guard<boost::mutex> lock(threadState->controllersMutex);
+    std::vector<boost::shared_ptr<ISceneController>>& list = threadState->sceneControllers;
+    auto it = std::find(list.begin(), list.end(), controller);
+    if (it != list.end())
+        list.erase(it);
+}
+
+void SceneManager::setEventManager(boost::shared_ptr<core::event::EventManager> manager)
+{
+    core::event::EventBase::setEventManager(manager);
+    if (geometryManager)
+        geometryManager->setEventManager(manager);
+}
+
+boost::shared_ptr<core::system::IClock> SceneManager::getClock() const
+{
+    return threadState->getClock();
+}
+
+void SceneManager::setClock(boost::shared_ptr<core::system::IClock> newClock)
+{
+    if (!newClock)
+        return;
+    std::lock_guard<std::mutex> lock(threadState->clockMutex);
+    threadState->clock = std::move(newClock);
+}
+
+// ---------------------------------------------------------------- event handlers
+
+void SceneManager::registerEventHandlers()
+{
+    using boost::placeholders::_1;
+    registerHandler(EventType("L_NewEffect"), boost::bind(&SceneManager::localNewEffectHandler, this, _1));
+    registerHandler(EventType("L_NewMaterial"), boost::bind(&SceneManager::localNewMaterialHandler, this, _1));
+    registerHandler(EventType("L_MaterialParameterUpdated"),
+                    boost::bind(&SceneManager::localMaterialParameterUpdatedHandler, this, _1));
+    registerHandler(EventType("L_MaterialTechniqueChanged"),
+                    boost::bind(&SceneManager::localMaterialTechniqueChangedHandler, this, _1));
+}
+
+void SceneManager::localNewEffectHandler(Event event)
+{
+    const std::string id = event.getEventData().getArg(1);
+    const std::string filename = event.getEventData().getArg(2);
+    if (id.empty() || filename.empty())
+        return;
+    boost::lock_guard<boost::mutex> lock(threadState->sceneMutex);
+    effects.push_back(boost::shared_ptr<Effect>(new Effect(id, filename, "")));
+    addID(id);
+}
+
+void SceneManager::localNewMaterialHandler(Event event)
+{
+    const std::string materialID = event.getEventData().getArg(1);
+    const std::string effectID = event.getEventData().getArg(2);
+    if (materialID.empty() || effectID.empty())
+        return;
+    {
+        boost::lock_guard<boost::mutex> lock(threadState->sceneMutex);
+        materials.push_back(boost::shared_ptr<Material>(new Material(materialID, effectID)));
+        addID(materialID);
+    }
+    // Raised after the lock is released: a listener may take it.
+    triggerEvent(Event(EventType("SceneUpdate"), EventData("MaterialList"), ""));
+}
+
+void SceneManager::localMaterialParameterUpdatedHandler(Event event)
+{
+    const EventData& data = event.getEventData();
+    const std::string materialID = data.getArg(1);
+    const std::string name = data.getArg(2);
+    std::string value = data.getArg(3);
+    const std::string type = data.getArg(4);
+    if (materialID.empty() || name.empty() || value.empty() || type.empty())
+        return;
+
+    bool imageAdded = false;
+    {
+        boost::lock_guard<boost::mutex> lock(threadState->sceneMutex);
+        boost::shared_ptr<Material> material = getMaterialWithID(materialID);
+        if (!material) {
+            logger << "[WARN] Trying to change a parameter from a non existent material.";
+            return;
+        }
+        boost::shared_ptr<MaterialParameter> parameter = material->getParameterByName(name);
+        if (!parameter) {
+            parameter.reset(new MaterialParameter(name, type, value));
+            material->addMaterialParameter(parameter);
+        }
+        if (type == "texture") {
+            boost::shared_ptr<Image> image = getImageByFilename(value);
+            if (!image) {
+                image.reset(new Image(generateID(), value, ""));
+                // addImage raises its event at once; hold it until unlocked.
+                const std::size_t before = images.size();
+                addImageUnlocked(image, false);
+                imageAdded = images.size() != before;
+            }
+            value = image->getID();
+        }
+        parameter->setValue(value);
+    }
+    if (imageAdded)
+        triggerEvent(Event(EventType("SceneUpdate"), EventData(""), ""));
+    triggerEvent(Event(EventType("SceneUpdate"), EventData(""), ""));
+}
+
+void SceneManager::localMaterialTechniqueChangedHandler(Event event)
+{
+    const std::string materialID = event.getEventData().getArg(1);
+    const std::string technique = event.getEventData().getArg(2);
+    if (materialID.empty())
+        return;
+    boost::lock_guard<boost::mutex> lock(threadState->sceneMutex);
+    boost::shared_ptr<Material> material = getMaterialWithID(materialID);
+    if (material)
+        material->setTechnique(technique);
+}
+
+// ---------------------------------------------------------------- identifiers
+
+std::string SceneManager::generateID()
+{
+    for (;;) {
+        std::string id = kGeneratedPrefix + std::to_string(idCounter++);
+        if (usedIDs.find(id) == usedIDs.end())
+            return id;
+    }
+}
+
+void SceneManager::addID(const std::string& id)
+{
+    if (id.compare(0, 3, kGeneratedPrefix) == 0)
+        usedIDs.insert(id);
+}
+
+// ---------------------------------------------------------------- libraries
+
+void SceneManager::addEffect(boost::shared_ptr<Effect> effect)
+{
+    if (effect)
+        effects.push_back(std::move(effect));
+}
+
+void SceneManager::addEvaluator(boost::shared_ptr<Evaluator> evaluator)
+{
+    if (evaluator)
+        evaluators.push_back(std::move(evaluator));
+}
+
+void SceneManager::addController(boost::shared_ptr<Controller> controller)
+{
+    if (controller)
+        controllers.push_back(std::move(controller));
+}
+
+void SceneManager::addAnimation(boost::shared_ptr<Animation> animation)
+{
+    if (animation)
+        animations.push_back(std::move(animation));
+}
+
+void SceneManager::addMaterial(boost::shared_ptr<Material> material)
+{
+    if (!material)
+        return;
+    materials.push_back(std::move(material));
+    triggerEvent(Event(EventType("SceneUpdate"), EventData("MaterialList"), ""));
+}
+
+void SceneManager::addImage(boost::shared_ptr<Image> image)
+{
+    addImageUnlocked(std::move(image), true);
+}
+
+bool SceneManager::addImageUnlocked(boost::shared_ptr<Image> image, bool raiseEvent)
+{
+    if (!image)
+        return false;
+    boost::shared_ptr<Image> existing = getImageByID(image->getID());
+    if (existing) {
+        if (existing->getFilename() == image->getFilename()) {
+            logger << "[WARN] adding same image to library with repeated ID. Discarding.";
+            return false;
+        }
+        image->setID(generateID());
+    }
+    images.push_back(std::move(image));
+    if (raiseEvent)
+        triggerEvent(Event(EventType("SceneUpdate"), EventData(""), ""));
+    return true;
+}
+
+template <typename T>
+static void dropEmpty(std::vector<boost::shared_ptr<T>>& library)
+{
+    library.erase(std::remove(library.begin(), library.end(), boost::shared_ptr<T>()), library.end());
+}
+
+void SceneManager::setEffectLibrary(std::vector<boost::shared_ptr<Effect>> library)
+{
+    dropEmpty(library);
+    effects = std::move(library);
+    for (const boost::shared_ptr<Effect>& effect : effects)
+        addID(effect->getID());
+}
+
+void SceneManager::setImageLibrary(std::vector<boost::shared_ptr<Image>> library)
+{
+    dropEmpty(library);
+    images = std::move(library);
+    for (const boost::shared_ptr<Image>& image : images)
+        addID(image->getID());
+}
+
+void SceneManager::setMaterialList(std::vector<boost::shared_ptr<Material>> library)
+{
+    dropEmpty(library);
+    materials = std::move(library);
+    for (const boost::shared_ptr<Material>& material : materials)
+        addID(material->getMaterialID());
+    triggerEvent(Event(EventType("SceneUpdate"), EventData("MaterialList"), ""));
+}
+
+void SceneManager::setPhysicsSceneLibrary(std::vector<boost::shared_ptr<PhysicsScene>> library)
+{
+    dropEmpty(library);
+    physicsScenes = std::move(library);
+}
+
+void SceneManager::setInstancedPhysicsScenes(std::vector<boost::shared_ptr<PhysicsScene>> scenes)
+{
+    dropEmpty(scenes);
+    instancedPhysicsScenes = std::move(scenes);
+}
+
+void SceneManager::removeEffect(boost::shared_ptr<Effect> effect)
+{
+    if (!effect)
+        return;
+    const std::string id = effect->getID();
+    materials.erase(std::remove_if(materials.begin(), materials.end(),
+                                   [&](const boost::shared_ptr<Material>& m) { return m->getEffectID() == id; }),
+                    materials.end());
+    auto it = std::find(effects.begin(), effects.end(), effect);
+    if (it != effects.end())
+        effects.erase(it);
+}
+
+void SceneManager::removeEvaluator(boost::shared_ptr<Evaluator> evaluator)
+{
+    if (!evaluator)
+        return;
+    auto it = std::find(evaluators.begin(), evaluators.end(), evaluator);
+    if (it != evaluators.end())
+        evaluators.erase(it);
+}
+
+void SceneManager::removeAnimation(unsigned int index)
+{
+    if (index < animations.size())
+        animations.erase(animations.begin() + index);
+}
+
+void SceneManager::removeAllAnimations()
+{
+    animations.clear();
+}
+
+template <typename T>
+static boost::shared_ptr<T> entryAt(const std::vector<boost::shared_ptr<T>>& library, unsigned int index)
+{
+    return index < library.size() ? library[index] : boost::shared_ptr<T>();
+}
+
+boost::shared_ptr<Camera> SceneManager::getCameraAt(unsigned int index) const
+{
+    return entryAt(cameras, index);
+}
+
+boost::shared_ptr<CameraInstance> SceneManager::getCameraInstanceAt(unsigned int index) const
+{
+    return entryAt(cameraInstances, index);
+}
+
+boost::shared_ptr<Evaluator> SceneManager::getEvaluatorAt(unsigned int index) const
+{
+    return entryAt(evaluators, index);
+}
+
+boost::shared_ptr<Image> SceneManager::getImageAt(unsigned int index) const
+{
+    return entryAt(images, index);
+}
+
+// ---------------------------------------------------------------- lookups
+
+template <typename T, typename Key>
+static boost::shared_ptr<T> findFirst(const std::vector<boost::shared_ptr<T>>& library, Key key,
+                                      const std::string& value)
+{
+    for (const boost::shared_ptr<T>& entry : library)
+        if (key(*entry) == value)
+            return entry;
+    return boost::shared_ptr<T>();
+}
+
+boost::shared_ptr<Effect> SceneManager::getEffectByID(const std::string& id) const
+{
+    return findFirst(effects, [](const Effect& e) { return e.getID(); }, id);
+}
+
+boost::shared_ptr<Effect> SceneManager::getEffectByFilename(const std::string& filename) const
+{
+    return findFirst(effects, [](const Effect& e) { return e.getFilename(); }, filename);
+}
+
+boost::shared_ptr<Image> SceneManager::getImageByID(const std::string& id) const
+{
+    return findFirst(images, [](const Image& i) { return i.getID(); }, id);
+}
+
+boost::shared_ptr<Image> SceneManager::getImageByFilename(const std::string& filename) const
+{
+    const std::string last = filename.empty() ? std::string() : boost::filesystem::path(filename).filename().string();
+    auto byFile = [](const Image& i) { return i.getFilename(); };
+    boost::shared_ptr<Image> found = findFirst(images, byFile, last);
+    return found ? found : findFirst(images, byFile, filename);
+}
+
+boost::shared_ptr<Material> SceneManager::getMaterialWithID(const std::string& id) const
+{
+    return findFirst(materials, [](const Material& m) { return m.getMaterialID(); }, id);
+}
+
+// ---------------------------------------------------------------- settings
+
+void SceneManager::setSceneID(const std::string& id)
+{
+    sceneID = id;
+    addID(id);
+}
+
+void SceneManager::setMeterUnit(float unit)
+{
+    if (unit >= 0.0f)
+        meterUnit = unit;
+}
+
+void SceneManager::setGeometryManager(boost::shared_ptr<GeometryManager> manager)
+{
+    if (!manager)
+        return;
+    geometryManager = std::move(manager);
+    geometryManager->setEventManager(getEventManager());
+    for (const std::string& id : geometryManager->getIDs())
+        addID(id);
+}
+
+void SceneManager::setSurrounding(boost::shared_ptr<Image> image)
+{
+    if (!image) {
+        surrounding.reset();
+    } else {
+        if (std::find(images.begin(), images.end(), image) == images.end())
+            addImage(image);
+        surrounding = image;
+    }
+    core::event::EventBase::triggerEvent("SceneSurroundingUpdate", "");
+}
+
+// ---------------------------------------------------------------- text dumps
+
+std::string SceneManager::effectLibraryToString() const
+{
+    std::string text = "EffectLibrary: (effectID, filename)\n";
+    for (const boost::shared_ptr<Effect>& effect : effects)
+        text += effect->getID() + ", " + effect->getFilename() + "\n";
+    return text;
+}
+
+std::string SceneManager::materialLibraryToString() const
+{
+    std::string text;
+    for (const boost::shared_ptr<Material>& material : materials)
+        text += material->toString() + "\n";
+    return text;
+}
+
+// ---------------------------------------------------------------- node tree
+// (defined with Node)
+
+
+// ---------------------------------------------------------------- cameras and lights
+// (defined with Camera and Light)
+
+
+// ---------------------------------------------------------------- controllers
+// (defined with Controller)
+
+
+// ---------------------------------------------------------------- animations
+// (defined with AnimationManager)
+
+
+// ---------------------------------------------------------------- physics
+// (defined with the physics classes)
+
+
+} // namespace scene
+} // namespace velmaris

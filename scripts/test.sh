@@ -1,0 +1,50 @@
+#!/bin/bash
+# Builds and runs every test in three builds: a normal one, one under
+# AddressSanitizer + UndefinedBehaviorSanitizer (leaks count), and one under
+# ThreadSanitizer. Each build keeps its own folder, so a second run is
+# incremental. Installs the dependencies first when they are missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/install-deps.sh
+
+JOBS=$(nproc 2>/dev/null || echo 4)
+GENERATOR=()
+command -v ninja >/dev/null 2>&1 && GENERATOR=(-G Ninja)
+
+build() {
+    local dir=$1; shift
+    if [ ! -f "$dir/CMakeCache.txt" ]; then
+        cmake -S . -B "$dir" "${GENERATOR[@]}" "$@"
+    fi
+    cmake --build "$dir" -j "$JOBS"
+}
+
+run_tests() {
+    local dir=$1; shift
+    ctest --test-dir "$dir" --output-on-failure -j "$JOBS" "$@"
+}
+
+echo "== normal build"
+build build/normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_tests build/normal
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+build build/asan -DCMAKE_BUILD_TYPE=Debug -DVELMARIS_SANITIZE=address \
+    -DVELMARIS_BUILD_BENCHMARKS=OFF -DVELMARIS_BUILD_EXAMPLES=OFF
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    run_tests build/asan
+
+echo "== ThreadSanitizer"
+build build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELMARIS_SANITIZE=thread \
+    -DVELMARIS_BUILD_BENCHMARKS=OFF -DVELMARIS_BUILD_EXAMPLES=OFF -DVELMARIS_THREADED_TESTS_ONLY=ON
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    run_tests build/tsan
+
+if [ -x scripts/fuzz.sh ]; then
+    echo "== bounded fuzz run"
+    ./scripts/fuzz.sh
+fi
+
+echo "== all tests passed"
