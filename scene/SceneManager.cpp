@@ -592,5 +592,13 @@ std::string SceneManager::materialLibraryToString() const
 // (defined with the physics classes)
 
 
+// ---------------------------------------------------------------- joint order
+// (defined with the skeleton export)
+
+
+// ---------------------------------------------------------------- scene merge
+// (merging, morphing and joint replacement)
+
+
 } // namespace scene
 } // namespace velmaris
