@@ -1,5 +1,8 @@
 #include "scene/GeometryManager.h"
 
+#include <set>
+#include <utility>
+
 #include "core/logger/BasicDecorator.h"
 #include "core/logger/FileWriterFactory.h"
 
@@ -82,6 +85,51 @@ void GeometryManager::subDivideGeometry(const std::string& id, boost::shared_ptr
         return;
     geometry->subDivide(controller);
     triggerEvent("GeometryTopologyUpdate", id);
+}
+
+std::map<std::string, std::string> GeometryManager::mergeGeometries(boost::shared_ptr<GeometryManager> other,
+                                                                    bool dropRepeated)
+{
+    std::map<std::string, std::string> renamed;
+    if (!other)
+        return renamed;
+
+    // A new identifier must be free here and among the incoming ones, so that
+    // no addition ever collides with another and gets lost.
+    std::set<std::string> taken;
+    for (const auto& entry : geometries)
+        taken.insert(entry.first);
+    for (const auto& entry : other->geometries)
+        taken.insert(entry.first);
+
+    // Collected first and inserted after the walk: other may be this manager.
+    std::vector<std::pair<std::string, boost::shared_ptr<IGeometry>>> additions;
+    for (const auto& entry : other->geometries) {
+        const std::string& id = entry.first;
+        if (!entry.second)
+            continue;
+        if (geometries.find(id) == geometries.end()) {
+            additions.emplace_back(id, entry.second);
+        } else if (dropRepeated) {
+            logger << "[INFO] Found repeated geometry ID and discarded new one: " + id;
+        } else {
+            std::string newID = id + "__renamed__";
+            while (taken.count(newID) != 0)
+                newID += "__renamed__";
+            boost::shared_ptr<IGeometry> copy = entry.second->clone();
+            if (!copy)
+                continue;
+            copy->setID(newID);
+            taken.insert(newID);
+            additions.emplace_back(newID, copy);
+            renamed[id] = newID;
+            logger << "[INFO] Found repeated geometry ID. Renamed geometry " + id + " to " + newID;
+        }
+    }
+    for (auto& addition : additions)
+        geometries.emplace(addition.first, std::move(addition.second));
+    logger << "[INFO] Added " + std::to_string(additions.size()) + " new geometries";
+    return renamed;
 }
 
 } // namespace scene

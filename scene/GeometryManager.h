@@ -40,6 +40,13 @@ public:
     void recalculateVertexNormals(const std::string& id);
     void subDivideGeometry(const std::string& id, boost::shared_ptr<Controller> controller);
 
+    // Adds the other manager's geometries. A free identifier keeps the same
+    // geometry object (both managers then hold it); a repeated one is dropped
+    // when dropRepeated is set, else a clone is added under the identifier
+    // followed by "__renamed__" (repeated until free). Returns the renamed
+    // identifiers: incoming identifier -> identifier here.
+    std::map<std::string, std::string> mergeGeometries(boost::shared_ptr<GeometryManager> other, bool dropRepeated);
+
 protected:
     std::map<std::string, boost::shared_ptr<IGeometry>> geometries;
     core::logger::Logger logger;

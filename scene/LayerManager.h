@@ -3,6 +3,8 @@
 #include <map>
 #include <string>
 
+#include <boost/shared_ptr.hpp>
+
 #include "core/logger/Logger.h"
 #include "scene/Export.h"
 
@@ -23,6 +25,13 @@ public:
     int getLayerID(const std::string& name);
     // Empty when no layer has the identifier.
     std::string getLayerName(int id) const;
+
+    // Adds the other manager's layers and returns how their identifiers
+    // change: other's identifier -> identifier here, only where they differ.
+    // The six default layers always map onto this manager's own; another
+    // repeated name maps onto the layer here when useExisting is set, else a
+    // layer named name + "__renamed__" (repeated until free) is added.
+    std::map<int, int> mergeLayers(boost::shared_ptr<LayerManager> other, bool useExisting);
 
 protected:
     core::logger::Logger logger;

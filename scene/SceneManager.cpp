@@ -599,6 +599,164 @@ std::string SceneManager::materialLibraryToString() const
 // ---------------------------------------------------------------- scene merge
 // (merging, morphing and joint replacement)
 
+namespace {
+// Appends suffix() to id until taken(id) is false.
+template <typename Taken, typename Suffix>
+std::string freeIdentifier(std::string id, Taken taken, Suffix suffix)
+{
+    do {
+        id += suffix();
+    } while (taken(id));
+    return id;
+}
+
+template <typename T>
+bool holdsID(const std::vector<boost::shared_ptr<T>>& list, const std::string& id)
+{
+    for (const boost::shared_ptr<T>& entry : list)
+        if (entry && entry->getID() == id)
+            return true;
+    return false;
+}
+
+boost::shared_ptr<Material> copyMaterial(const Material& material)
+{
+    boost::shared_ptr<Material> copy(new Material(material));
+    // Own parameter objects: re-pointing a texture here must not reach back
+    // into the scene the material came from.
+    std::vector<boost::shared_ptr<MaterialParameter>> parameters;
+    for (const boost::shared_ptr<MaterialParameter>& parameter : material.getMaterialParameters())
+        parameters.push_back(boost::shared_ptr<MaterialParameter>(new MaterialParameter(*parameter)));
+    copy->setMaterialParameters(std::move(parameters));
+    return copy;
+}
+} // namespace
+
+std::map<std::string, std::string> SceneManager::mergeImageLibrary(std::vector<boost::shared_ptr<Image>> library,
+                                                                   bool dropRepeated)
+{
+    std::map<std::string, std::string> renamed;
+    std::vector<boost::shared_ptr<Image>> additions;
+    auto taken = [&](const std::string& id) {
+        return getImageByID(id) || holdsID(library, id) || holdsID(additions, id);
+    };
+    for (const boost::shared_ptr<Image>& image : library) {
+        if (!image)
+            continue;
+        const std::string& id = image->getID();
+        if (!getImageByID(id)) {
+            additions.push_back(boost::shared_ptr<Image>(new Image(id, image->getFilename(), image->getName())));
+        } else if (dropRepeated) {
+            logger << "[INFO] Found repeated Image ID with same filename. Discarded.";
+        } else {
+            const std::string newID = freeIdentifier(id, taken, [] { return "__renamed__"; });
+            additions.push_back(boost::shared_ptr<Image>(new Image(newID, image->getFilename(), image->getName())));
+            renamed[id] = newID;
+            logger << "[INFO] Found repeated Image ID. Renamed " + id + " to " + newID;
+        }
+    }
+    for (const boost::shared_ptr<Image>& image : additions) {
+        images.push_back(image);
+        addID(image->getID());
+    }
+    logger << "[INFO] Added " + std::to_string(additions.size()) + " new images.";
+    return renamed;
+}
+
+std::map<std::string, std::string> SceneManager::mergeEffectLibrary(std::vector<boost::shared_ptr<Effect>> library)
+{
+    std::map<std::string, std::string> renamed;
+    std::vector<boost::shared_ptr<Effect>> additions;
+    auto taken = [&](const std::string& id) {
+        return getEffectByID(id) || holdsID(library, id) || holdsID(additions, id);
+    };
+    auto suffix = [this] { return "__renamed_" + generateID() + "__"; };
+    for (const boost::shared_ptr<Effect>& effect : library) {
+        if (!effect)
+            continue;
+        const std::string& id = effect->getID();
+        boost::shared_ptr<Effect> existing = getEffectByID(id);
+        if (!existing) {
+            additions.push_back(boost::shared_ptr<Effect>(new Effect(id, effect->getFilename(), effect->getName())));
+        } else if (existing->getFilename() != effect->getFilename()) {
+            const std::string newID = freeIdentifier(existing->getID(), taken, suffix);
+            additions.push_back(
+                boost::shared_ptr<Effect>(new Effect(newID, effect->getFilename(), effect->getName())));
+            renamed[id] = newID;
+            logger << "[INFO] Found repeated Effect ID. Renamed " + id + " to " + newID;
+        } else {
+            logger << "[INFO] Found repeated Effect ID with same filename. Discarded.";
+        }
+    }
+    for (const boost::shared_ptr<Effect>& effect : additions) {
+        effects.push_back(effect);
+        addID(effect->getID());
+    }
+    logger << "[INFO] Added " + std::to_string(additions.size()) + " new effects.";
+    return renamed;
+}
+
+std::map<std::string, std::string> SceneManager::mergeMaterialLibrary(
+    std::vector<boost::shared_ptr<Material>> library, std::map<std::string, std::string> effectMap,
+    std::map<std::string, std::string> imageMap, bool dropRepeated)
+{
+    std::map<std::string, std::string> renamed;
+    std::vector<boost::shared_ptr<Material>> additions;
+    auto listed = [](const std::vector<boost::shared_ptr<Material>>& list, const std::string& id) {
+        for (const boost::shared_ptr<Material>& material : list)
+            if (material && material->getMaterialID() == id)
+                return true;
+        return false;
+    };
+    auto taken = [&](const std::string& id) {
+        return getMaterialWithID(id) || listed(library, id) || listed(additions, id);
+    };
+    auto suffix = [this] { return "__renamed_" + generateID() + "__"; };
+    for (const boost::shared_ptr<Material>& material : library) {
+        if (!material)
+            continue;
+        const std::string id = material->getMaterialID();
+        std::string effectID = material->getEffectID();
+        auto effect = effectMap.find(effectID);
+        if (effect != effectMap.end())
+            effectID = effect->second;
+
+        boost::shared_ptr<Material> existing = getMaterialWithID(id);
+        if (!existing) {
+            boost::shared_ptr<Material> copy = copyMaterial(*material);
+            copy->setEffectID(effectID);
+            additions.push_back(copy);
+            logger << "[INFO] Addded new Material: " + id;
+        } else if (dropRepeated && existing->getEffectID() == effectID) {
+            logger << "[INFO] Found repeated Material ID with same effectID: " + id + ". Discarded.";
+        } else {
+            const std::string newID = freeIdentifier(existing->getMaterialID(), taken, suffix);
+            boost::shared_ptr<Material> copy = copyMaterial(*material);
+            copy->setMaterialID(newID);
+            copy->setEffectID(effectID);
+            additions.push_back(copy);
+            renamed[id] = newID;
+            logger << "[INFO] Found repeated Material ID. Renamed " + id + " to " + newID;
+        }
+    }
+    for (const boost::shared_ptr<Material>& material : additions) {
+        for (const boost::shared_ptr<MaterialParameter>& parameter : material->getMaterialParameters()) {
+            if (parameter->getType() != "texture")
+                continue;
+            auto image = imageMap.find(parameter->getValue());
+            if (image != imageMap.end())
+                parameter->setValue(image->second);
+        }
+    }
+    for (const boost::shared_ptr<Material>& material : additions) {
+        materials.push_back(material);
+        addID(material->getMaterialID());
+    }
+    logger << "[INFO] Added " + std::to_string(additions.size()) + " new Materials.";
+    triggerEvent(Event(EventType("SceneUpdate"), EventData("MaterialList"), ""));
+    return renamed;
+}
+
 
 } // namespace scene
 } // namespace velmaris

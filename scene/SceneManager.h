@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -184,6 +185,30 @@ public:
     // ---- Text dumps
     std::string effectLibraryToString() const;
     std::string materialLibraryToString() const;
+
+    // ---- Scene merge
+    // Host operations on whole scenes. They take no lock: a host whose scene
+    // thread runs controllers holds lockScene()/unlockScene() around them.
+    //
+    // Library steps of a merge. Each returns the identifiers it renamed:
+    // incoming identifier -> identifier here. Renamed images take
+    // "__renamed__"; effects and materials "__renamed_" + generateID() + "__";
+    // a suffix is added again while the result is still taken.
+    // dropRepeated: an image whose identifier exists here is dropped instead.
+    std::map<std::string, std::string> mergeImageLibrary(std::vector<boost::shared_ptr<Image>> library,
+                                                         bool dropRepeated);
+    // An effect whose identifier exists here with the same file name is
+    // dropped; with another file name it is renamed.
+    std::map<std::string, std::string> mergeEffectLibrary(std::vector<boost::shared_ptr<Effect>> library);
+    // Adds copies with their own parameters (the incoming materials are left
+    // as they are), pointing to the merged effects and texture images.
+    // dropRepeated: a material whose identifier exists here with the same
+    // effect is dropped instead of renamed. Raises "SceneUpdate"
+    // "MaterialList".
+    std::map<std::string, std::string> mergeMaterialLibrary(std::vector<boost::shared_ptr<Material>> library,
+                                                            std::map<std::string, std::string> effectMap,
+                                                            std::map<std::string, std::string> imageMap,
+                                                            bool dropRepeated);
 
 protected:
     void threadMain();
