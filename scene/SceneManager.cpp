@@ -43,8 +43,11 @@ const char kGeneratedPrefix[] = "VID";
 }
 
 SceneManager::SceneManager(boost::shared_ptr<core::event::EventManager> eventManager)
-    : core::event::EventBase(std::move(eventManager)), threadState(new ThreadState())
+    : core::event::EventBase(), threadState(new ThreadState())
 {
+    // The event manager is attached once the libraries hold their defaults:
+    // a manager with a delivery thread could otherwise run a handler on a
+    // half-built scene.
     threadState->clock.reset(new core::system::MillisecClock(true));
 
     boost::shared_ptr<core::logger::FileWriter> writer =
@@ -62,6 +65,9 @@ SceneManager::SceneManager(boost::shared_ptr<core::event::EventManager> eventMan
     sceneID = "defaultSceneID";
     effects.push_back(boost::shared_ptr<Effect>(new Effect("defaultEffect", "default.cgfx", "")));
     addMaterial(boost::shared_ptr<Material>(new Material("defaultMaterial", "defaultEffect")));
+    core::event::EventBase::setEventManager(eventManager);
+    // The default material's announcement, which addMaterial could not raise yet.
+    triggerEvent(Event(EventType("SceneUpdate"), EventData("MaterialList"), ""));
 
     threadState->lastTime = threadState->clock->getTime();
     sceneThread = boost::thread(&SceneManager::threadMain, this);
