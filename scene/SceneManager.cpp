@@ -1,6 +1,8 @@
 #include "scene/SceneManager.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <boost/bind/bind.hpp>
 #include <boost/filesystem/path.hpp>
@@ -30,6 +32,20 @@ struct SceneManager::ThreadState {
     boost::mutex sceneMutex;
     boost::mutex startMutex;
     boost::condition_variable startCondition;
+
+    // The scene lock for an event handler: false once the scene stops.
+    // A scene destroyed on its own thread detaches its event manager while
+    // that thread holds the lock, waiting for running handlers; a handler
+    // blocked on the lock would never return.
+    bool lockForHandler()
+    {
+        while (!sceneMutex.try_lock()) {
+            if (stopRequested)
+                return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return true;
+    }
 
     boost::shared_ptr<core::system::IClock> getClock()
     {
@@ -235,7 +251,9 @@ void SceneManager::localNewEffectHandler(Event event)
     const std::string filename = event.getEventData().getArg(2);
     if (id.empty() || filename.empty())
         return;
-    boost::lock_guard<boost::mutex> lock(threadState->sceneMutex);
+    if (!threadState->lockForHandler())
+        return;
+    boost::lock_guard<boost::mutex> lock(threadState->sceneMutex, boost::adopt_lock);
     effects.push_back(boost::shared_ptr<Effect>(new Effect(id, filename, "")));
     addID(id);
 }
@@ -247,7 +265,9 @@ void SceneManager::localNewMaterialHandler(Event event)
     if (materialID.empty() || effectID.empty())
         return;
     {
-        boost::lock_guard<boost::mutex> lock(threadState->sceneMutex);
+        if (!threadState->lockForHandler())
+            return;
+        boost::lock_guard<boost::mutex> lock(threadState->sceneMutex, boost::adopt_lock);
         materials.push_back(boost::shared_ptr<Material>(new Material(materialID, effectID)));
         addID(materialID);
     }
@@ -267,7 +287,9 @@ void SceneManager::localMaterialParameterUpdatedHandler(Event event)
 
     bool imageAdded = false;
     {
-        boost::lock_guard<boost::mutex> lock(threadState->sceneMutex);
+        if (!threadState->lockForHandler())
+            return;
+        boost::lock_guard<boost::mutex> lock(threadState->sceneMutex, boost::adopt_lock);
         boost::shared_ptr<Material> material = getMaterialWithID(materialID);
         if (!material) {
             logger << "[WARN] Trying to change a parameter from a non existent material.";
@@ -302,7 +324,9 @@ void SceneManager::localMaterialTechniqueChangedHandler(Event event)
     const std::string technique = event.getEventData().getArg(2);
     if (materialID.empty())
         return;
-    boost::lock_guard<boost::mutex> lock(threadState->sceneMutex);
+    if (!threadState->lockForHandler())
+        return;
+    boost::lock_guard<boost::mutex> lock(threadState->sceneMutex, boost::adopt_lock);
     boost::shared_ptr<Material> material = getMaterialWithID(materialID);
     if (material)
         material->setTechnique(technique);

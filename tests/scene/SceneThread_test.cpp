@@ -212,15 +212,20 @@ public:
 
 TEST(SceneThread, LastReferenceDroppedOnTheSceneThread)
 {
-    auto events = boost::make_shared<EventManager>(false);
+    // A handler waits for the scene lock on the delivery thread meanwhile:
+    // the scene must not wait for it forever while its thread holds the lock.
+    auto events = boost::make_shared<EventManager>(true);
     auto owner = boost::make_shared<LastOwner>();
     {
         auto scene = boost::make_shared<SceneManager>(events);
         scene->addSceneController(owner);
         ASSERT_TRUE(waitFor([&] { return owner->holding.load(); }));
+        events->triggerEvent("L_NewEffect", "fx, fx.cgfx");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     owner->hostDropped = true;
     ASSERT_TRUE(waitFor([&] { return owner->scene.expired(); }));
+    events->waitUntilDelivered();
 }
 
 TEST(SceneThread, StartAndStopManyScenes)
