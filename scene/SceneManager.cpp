@@ -1,6 +1,8 @@
 #include "scene/SceneManager.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include <boost/bind/bind.hpp>
 #include <boost/filesystem/path.hpp>
@@ -31,6 +33,20 @@ struct SceneManager::ThreadState {
     boost::mutex startMutex;
     boost::condition_variable startCondition;
 
+    // The scene lock for an event handler: false once the scene stops.
+    // A scene destroyed on its own thread detaches its event manager while
+    // that thread holds the lock, waiting for running handlers; a handler
+    // blocked on the lock would never return.
+    bool lockForHandler()
+    {
+        while (!sceneMutex.try_lock()) {
+            if (stopRequested)
+                return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return true;
+    }
+
     boost::shared_ptr<core::system::IClock> getClock()
     {
         std::lock_guard<std::mutex> lock(clockMutex);
@@ -43,8 +59,11 @@ const char kGeneratedPrefix[] = "VID";
 }
 
 SceneManager::SceneManager(boost::shared_ptr<core::event::EventManager> eventManager)
-    : core::event::EventBase(std::move(eventManager)), threadState(new ThreadState())
+    : core::event::EventBase(), threadState(new ThreadState())
 {
+    // The event manager is attached once the libraries hold their defaults:
+    // a manager with a delivery thread could otherwise run a handler on a
+    // half-built scene.
     threadState->clock.reset(new core::system::MillisecClock(true));
 
     boost::shared_ptr<core::logger::FileWriter> writer =
@@ -62,6 +81,9 @@ SceneManager::SceneManager(boost::shared_ptr<core::event::EventManager> eventMan
     sceneID = "defaultSceneID";
     effects.push_back(boost::shared_ptr<Effect>(new Effect("defaultEffect", "default.cgfx", "")));
     addMaterial(boost::shared_ptr<Material>(new Material("defaultMaterial", "defaultEffect")));
+    core::event::EventBase::setEventManager(eventManager);
+    // The default material's announcement, which addMaterial could not raise yet.
+    triggerEvent(Event(EventType("SceneUpdate"), EventData("MaterialList"), ""));
 
     threadState->lastTime = threadState->clock->getTime();
     sceneThread = boost::thread(&SceneManager::threadMain, this);
@@ -229,7 +251,9 @@ void SceneManager::localNewEffectHandler(Event event)
     const std::string filename = event.getEventData().getArg(2);
     if (id.empty() || filename.empty())
         return;
-    boost::lock_guard<boost::mutex> lock(threadState->sceneMutex);
+    if (!threadState->lockForHandler())
+        return;
+    boost::lock_guard<boost::mutex> lock(threadState->sceneMutex, boost::adopt_lock);
     effects.push_back(boost::shared_ptr<Effect>(new Effect(id, filename, "")));
     addID(id);
 }
@@ -241,7 +265,9 @@ void SceneManager::localNewMaterialHandler(Event event)
     if (materialID.empty() || effectID.empty())
         return;
     {
-        boost::lock_guard<boost::mutex> lock(threadState->sceneMutex);
+        if (!threadState->lockForHandler())
+            return;
+        boost::lock_guard<boost::mutex> lock(threadState->sceneMutex, boost::adopt_lock);
         materials.push_back(boost::shared_ptr<Material>(new Material(materialID, effectID)));
         addID(materialID);
     }
@@ -261,7 +287,9 @@ void SceneManager::localMaterialParameterUpdatedHandler(Event event)
 
     bool imageAdded = false;
     {
-        boost::lock_guard<boost::mutex> lock(threadState->sceneMutex);
+        if (!threadState->lockForHandler())
+            return;
+        boost::lock_guard<boost::mutex> lock(threadState->sceneMutex, boost::adopt_lock);
         boost::shared_ptr<Material> material = getMaterialWithID(materialID);
         if (!material) {
             logger << "[WARN] Trying to change a parameter from a non existent material.";
@@ -296,7 +324,9 @@ void SceneManager::localMaterialTechniqueChangedHandler(Event event)
     const std::string technique = event.getEventData().getArg(2);
     if (materialID.empty())
         return;
-    boost::lock_guard<boost::mutex> lock(threadState->sceneMutex);
+    if (!threadState->lockForHandler())
+        return;
+    boost::lock_guard<boost::mutex> lock(threadState->sceneMutex, boost::adopt_lock);
     boost::shared_ptr<Material> material = getMaterialWithID(materialID);
     if (material)
         material->setTechnique(technique);

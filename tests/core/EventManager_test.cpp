@@ -1,0 +1,171 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <boost/bind/bind.hpp>
+#include <boost/make_shared.hpp>
+
+#include "core/event/EventBase.h"
+#include "core/event/EventManager.h"
+#include "support/EventRecorder.h"
+
+using namespace velmaris::core::event;
+using velmaris::testing::EventRecorder;
+
+namespace {
+
+class Counter : public EventListener {
+public:
+    void handleEvent(Event) override { ++calls; }
+    std::atomic<int> calls{0};
+};
+
+// A listener whose handler blocks until released, to catch removal while a
+// delivery runs.
+class SlowListener : public EventListener {
+public:
+    void handleEvent(Event) override
+    {
+        entered = true;
+        while (!release)
+            std::this_thread::yield();
+        finished = true;
+    }
+    std::atomic<bool> entered{false}, release{false}, finished{false};
+};
+
+} // namespace
+
+TEST(EventManager, DeliversToEveryListenerOfTheTypeOnce)
+{
+    for (bool ownThread : {false, true}) {
+        auto manager = boost::make_shared<EventManager>(ownThread);
+        Counter a, b, other;
+        manager->registerEventListener(&a, EventType("Ping"));
+        manager->registerEventListener(&a, EventType("Ping")); // twice: still once
+        manager->registerEventListener(&b, EventType("Ping"));
+        manager->registerEventListener(&other, EventType("Pong"));
+        manager->triggerEvent("Ping", "x, y");
+        manager->waitUntilDelivered();
+        EXPECT_EQ(a.calls, 1) << ownThread;
+        EXPECT_EQ(b.calls, 1);
+        EXPECT_EQ(other.calls, 0);
+        manager->removeEventListener(&a);
+        manager->triggerEvent(Event(EventType("Ping"), EventData(""), ""));
+        manager->waitUntilDelivered();
+        EXPECT_EQ(a.calls, 1);
+        EXPECT_EQ(b.calls, 2);
+        manager->removeEventListener(&b);
+        manager->removeEventListener(&other);
+    }
+}
+
+TEST(EventManager, OwnThreadKeepsTriggerOrder)
+{
+    auto manager = boost::make_shared<EventManager>(true);
+    EventRecorder recorder(manager, {"A", "B"});
+    for (int i = 0; i < 100; ++i)
+        manager->triggerEvent(i % 2 ? "A" : "B", std::to_string(i));
+    manager->waitUntilDelivered();
+    const auto events = recorder.get();
+    ASSERT_EQ(events.size(), 100u);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(events[i].second, std::to_string(i));
+}
+
+TEST(EventManager, RemovalWaitsForARunningDelivery)
+{
+    auto manager = boost::make_shared<EventManager>(true);
+    SlowListener slow;
+    manager->registerEventListener(&slow, EventType("Work"));
+    manager->triggerEvent("Work", "");
+    while (!slow.entered)
+        std::this_thread::yield();
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        slow.release = true;
+    });
+    manager->removeEventListener(&slow);
+    EXPECT_TRUE(slow.finished);
+    releaser.join();
+}
+
+TEST(EventManager, ListenerMayRemoveItselfInsideItsHandler)
+{
+    auto manager = boost::make_shared<EventManager>(false);
+    struct SelfRemover : EventListener {
+        boost::shared_ptr<EventManager> manager;
+        int calls = 0;
+        void handleEvent(Event) override
+        {
+            ++calls;
+            manager->removeEventListener(this);
+        }
+    } listener;
+    listener.manager = manager;
+    manager->registerEventListener(&listener, EventType("Once"));
+    manager->triggerEvent("Once", "");
+    manager->triggerEvent("Once", "");
+    EXPECT_EQ(listener.calls, 1);
+}
+
+TEST(EventManager, RemovingOneTypeKeepsTheOthers)
+{
+    auto manager = boost::make_shared<EventManager>(false);
+    Counter counter;
+    manager->registerEventListener(&counter, EventType("A"));
+    manager->registerEventListener(&counter, EventType("B"));
+    manager->removeEventListener(&counter, EventType("A"));
+    manager->triggerEvent("A", "");
+    manager->triggerEvent("B", "");
+    EXPECT_EQ(counter.calls, 1);
+    manager->removeEventListener(&counter);
+}
+
+namespace {
+class Receiver : public EventBase {
+public:
+    explicit Receiver(boost::shared_ptr<EventManager> manager) : EventBase(manager)
+    {
+        registerHandler(EventType("Hello"), boost::bind(&Receiver::onHello, this, boost::placeholders::_1));
+    }
+    ~Receiver() override { setEventManager(boost::shared_ptr<EventManager>()); }
+    void onHello(Event event) { received.push_back(event.getEventData().getArg(1)); }
+    std::vector<std::string> received;
+};
+} // namespace
+
+TEST(EventBase, HandlersFollowTheManagerAndTriggerNeedsOne)
+{
+    auto first = boost::make_shared<EventManager>(false);
+    auto second = boost::make_shared<EventManager>(false);
+    Receiver receiver(first);
+    first->triggerEvent("Hello", "one");
+    receiver.setEventManager(second);
+    first->triggerEvent("Hello", "lost");
+    second->triggerEvent("Hello", "two");
+    receiver.setEventManager(boost::shared_ptr<EventManager>());
+    second->triggerEvent("Hello", "lost");
+    receiver.triggerEvent("Hello", "nowhere"); // no manager: nothing happens
+    EXPECT_EQ(receiver.received, (std::vector<std::string>{"one", "two"}));
+}
+
+TEST(EventBase, DestroyedWhileEventsArriveFromAnotherThread)
+{
+    auto manager = boost::make_shared<EventManager>(true);
+    std::atomic<bool> done{false};
+    std::thread sender([&] {
+        while (!done)
+            manager->triggerEvent("Hello", "x");
+    });
+    for (int i = 0; i < 200; ++i) {
+        auto receiver = std::make_unique<Receiver>(manager);
+        std::this_thread::yield();
+    }
+    done = true;
+    sender.join();
+    manager->waitUntilDelivered();
+}
