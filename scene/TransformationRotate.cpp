@@ -10,9 +10,9 @@ namespace scene {
 
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-// Below this sine the axis read from the skew-symmetric part is dominated by
-// rounding; the ends of the angle range are then handled apart.
-constexpr double kSmallSine = 1e-3;
+// Beyond about 174 degrees the axis is read from the symmetric part of the
+// matrix: the skew-symmetric part is too small to carry its direction.
+constexpr double kSmallSkew = 0.1;
 } // namespace
 
 TransformationRotate::TransformationRotate()
@@ -79,34 +79,19 @@ void TransformationRotate::rotateBy(Vector axis, float byAngle)
 
 void TransformationRotate::setFromMatrix(core::utils::Matrix m)
 {
-    // Element (row r, column c) is m[4c + r].
+    // Element (row r, column c) is m[4c + r]. With cos = (trace - 1) / 2 and
+    // w = sin * axis from the skew-symmetric part, the angle is
+    // atan2(|w|, cos): unlike acos(cos) it stays accurate near 0 and 180
+    // degrees, and a trace pushed past 3 by rounding cannot make it NaN.
     const double c = std::clamp((double(m[0]) + m[5] + m[10] - 1.0) * 0.5, -1.0, 1.0);
-    // sin(theta) times the axis, from the skew-symmetric part.
     const double w[3] = {(double(m[6]) - m[9]) * 0.5, (double(m[8]) - m[2]) * 0.5, (double(m[1]) - m[4]) * 0.5};
     const double wLength = std::sqrt(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
-    double theta = std::acos(c);
-    const double s = std::sin(theta);
-    double axis[3] = {1.0, 0.0, 0.0};
-
-    if (s >= kSmallSine) {
-        const double f = 0.5 / s;
-        axis[0] = (double(m[6]) - m[9]) * f;
-        axis[1] = (double(m[8]) - m[2]) * f;
-        axis[2] = (double(m[1]) - m[4]) * f;
-    } else if (c > 0.0) {
-        // Near 0 degrees: 1/sin would blow rounding noise up into an axis of
-        // any length; the direction of the skew part is what is left.
-        if (wLength > 0.0) {
-            for (int i = 0; i < 3; ++i)
-                axis[i] = w[i] / wLength;
-            theta = std::atan2(wLength, c);
-        } else {
-            theta = 0.0;
-        }
-    } else {
-        // Near 180 degrees the skew part vanishes; the symmetric part is
-        // (1 - cos) * axis * axis^T, whose largest diagonal entry gives the
-        // best conditioned column. The skew part, if any, gives the sign.
+    double axis[3] = {1.0, 0.0, 0.0}; // no rotation at all
+    if (c < 0.0 && wLength < kSmallSkew) {
+        // Near 180 degrees the skew part vanishes into rounding; the
+        // symmetric part is cos * I + (1 - cos) * axis * axis^T, and its
+        // column of largest diagonal gives the axis. The skew part, where
+        // there is any, gives the sense.
         double b[3][3];
         for (int r = 0; r < 3; ++r)
             for (int col = 0; col < 3; ++col)
@@ -123,8 +108,11 @@ void TransformationRotate::setFromMatrix(core::utils::Matrix m)
                 for (double& v : axis)
                     v = -v;
         }
-        theta = std::atan2(wLength, c);
+    } else if (wLength > 0.0) {
+        for (int i = 0; i < 3; ++i)
+            axis[i] = w[i] / wLength;
     }
+    const double theta = std::atan2(wLength, c);
 
     rotationAxis = Vector(static_cast<float>(axis[0]), static_cast<float>(axis[1]), static_cast<float>(axis[2]));
     angle = static_cast<float>(theta * 180.0 / kPi);
