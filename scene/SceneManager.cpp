@@ -12,6 +12,9 @@
 #include "core/system/MillisecClock.h"
 #include "scene/CameraInstance.h"
 #include "scene/Node.h"
+#include "scene/PhysicsMaterial.h"
+#include "scene/PhysicsModel.h"
+#include "scene/PhysicsScene.h"
 
 namespace velmaris {
 namespace scene {
@@ -802,7 +805,37 @@ void SceneManager::createNewLight(Light::LightType type, const std::string& ligh
 
 
 // ---------------------------------------------------------------- physics
-// (defined with the physics classes)
+
+void SceneManager::setPhysicsMaterialLibrary(std::vector<boost::shared_ptr<PhysicsMaterial>> library)
+{
+    dropEmpty(library);
+    physicsMaterials = std::move(library);
+    for (const boost::shared_ptr<PhysicsMaterial>& material : physicsMaterials)
+        addID(material->getID());
+}
+
+void SceneManager::setPhysicsModelLibrary(std::vector<boost::shared_ptr<PhysicsModel>> library)
+{
+    dropEmpty(library);
+    physicsModels = std::move(library);
+    for (const boost::shared_ptr<PhysicsModel>& model : physicsModels)
+        addID(model->getID());
+}
+
+boost::shared_ptr<PhysicsMaterial> SceneManager::getPhysicsMaterialById(const std::string& id) const
+{
+    return findFirst(physicsMaterials, [](const PhysicsMaterial& m) { return m.getID(); }, id);
+}
+
+boost::shared_ptr<PhysicsModel> SceneManager::getPhysicsModelById(const std::string& id) const
+{
+    return findFirst(physicsModels, [](const PhysicsModel& m) { return m.getID(); }, id);
+}
+
+boost::shared_ptr<PhysicsScene> SceneManager::getPhysicsSceneById(const std::string& id) const
+{
+    return findFirst(physicsScenes, [](const PhysicsScene& s) { return s.getID(); }, id);
+}
 
 
 // ---------------------------------------------------------------- joint order
