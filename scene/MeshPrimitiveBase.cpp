@@ -67,14 +67,16 @@ Eigen::Matrix<float, 3, 1> MeshPrimitiveBase::getBVCenter()
 
 int MeshPrimitiveBase::calculateIndexStreamStride()
 {
-    if (mappings.size() == 1)
-        return 1;
-    std::vector<int> offsets;
-    offsets.reserve(mappings.size());
-    for (const StreamMapping& mapping : mappings)
-        offsets.push_back(mapping.offset);
-    std::sort(offsets.begin(), offsets.end());
-    return static_cast<int>(std::unique(offsets.begin(), offsets.end()) - offsets.begin());
+    // Mapping lists are short; counting in place spares an allocation on
+    // every tuple read.
+    int distinct = 0;
+    for (std::size_t i = 0; i < mappings.size(); ++i) {
+        bool seen = false;
+        for (std::size_t j = 0; j < i && !seen; ++j)
+            seen = mappings[j].offset == mappings[i].offset;
+        distinct += seen ? 0 : 1;
+    }
+    return distinct;
 }
 
 void MeshPrimitiveBase::widen(const float* values, int size)
