@@ -183,6 +183,20 @@ TEST(TriangleMeshPrimitive, RefusedTrianglesChangeNothing)
     }
 }
 
+// A vertices block without positions: validation adds a VERTEX mapping before
+// it finds that no position stream can be made.
+TEST(TriangleMeshPrimitive, RefusedAgainstAVerticesBlockWithoutPositions)
+{
+    auto mesh = boost::make_shared<Mesh>("m", "m");
+    mesh->addVerticesMapping(StreamMapping(NORMAL, boost::make_shared<Stream>("n", 3, false), 0));
+    Built b{mesh, boost::make_shared<TriangleMeshPrimitive>(mesh, std::vector<StreamMapping>())};
+    mesh->addPrimitive(b.primitive);
+    Snapshot before(b);
+    EXPECT_FALSE(b.primitive->addTriangle(triangleAt({0, 0, 0}, {1, 0, 0}, {0, 1, 0}), true));
+    before.expectSame(b);
+    EXPECT_TRUE(b.primitive->getStreamMapping().empty());
+}
+
 TEST(TriangleMeshPrimitive, WithoutAVertexMappingNothingIsStored)
 {
     velmaris::testing::LogRecorder log("SceneManager.log");
