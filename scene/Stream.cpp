@@ -119,7 +119,8 @@ int Stream::insertValue(int size, const float* values)
 
 void Stream::synchroniseIndex()
 {
-    if (!indexValid || indexedFloats != data.size() || indexedBuffer != data.data() || indexedStride != stride)
+    if (!indexValid || indexedGeneration != data.getGeneration() || indexedFloats != data.size() ||
+        indexedBuffer != data.data() || indexedStride != stride)
         rebuildIndex();
 }
 
@@ -138,6 +139,7 @@ void Stream::rebuildIndex()
         recordTuple(t); // keeps the first of equal tuples
     indexedFloats = data.size();
     indexedBuffer = data.data();
+    indexedGeneration = data.getGeneration();
 }
 
 void Stream::growIndex()

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,14 +20,61 @@ namespace scene {
 //
 // insertValue on a stream that folds duplicates finds an equal tuple through a
 // hash index instead of scanning, so filling a stream costs O(1) expected per
-// tuple. The index follows `data`: when its length or buffer changed since the
-// last insert (a caller assigned or resized it), the next folding insert
-// rebuilds the index from the tuples stored. Code that rewrites tuples in place
-// without touching the length or the buffer calls invalidateIndex().
+// tuple. The index follows `data`: when it was replaced, or its length or
+// buffer changed, since the last insert, the next folding insert rebuilds the
+// index from the tuples stored. Code that rewrites single values in place
+// (data[i] = v) calls invalidateIndex() before folding into the stream again.
 //
 // Not safe for concurrent use; callers serialise (the scene lock serves).
 class VELMARIS_SCENE_API Stream {
 public:
+    // A std::vector<float> that counts its whole replacements (assignment,
+    // assign, swap), so that the fold index notices data replaced by one of
+    // the same length in the same buffer. Use it as the vector it is.
+    class FloatData : public std::vector<float> {
+    public:
+        using std::vector<float>::vector;
+        FloatData() = default;
+        FloatData(const FloatData&) = default;
+        FloatData(FloatData&&) = default;
+        FloatData(const std::vector<float>& values) : std::vector<float>(values) {}
+        FloatData(std::vector<float>&& values) : std::vector<float>(std::move(values)) {}
+
+        FloatData& operator=(const FloatData& values) { return replaced(vector() = values); }
+        FloatData& operator=(FloatData&& values) { return replaced(vector() = std::move(values)); }
+        FloatData& operator=(const std::vector<float>& values) { return replaced(vector() = values); }
+        FloatData& operator=(std::vector<float>&& values) { return replaced(vector() = std::move(values)); }
+        FloatData& operator=(std::initializer_list<float> values) { return replaced(vector() = values); }
+        template <typename... Args>
+        void assign(Args&&... args)
+        {
+            vector().assign(std::forward<Args>(args)...);
+            ++generation;
+        }
+        void assign(std::initializer_list<float> values)
+        {
+            vector().assign(values);
+            ++generation;
+        }
+        void swap(std::vector<float>& other)
+        {
+            vector().swap(other);
+            ++generation;
+        }
+
+        std::uint64_t getGeneration() const { return generation; }
+
+    private:
+        std::vector<float>& vector() { return *this; }
+        FloatData& replaced(std::vector<float>&)
+        {
+            ++generation;
+            return *this;
+        }
+
+        std::uint64_t generation = 0;
+    };
+
     Stream(std::string name, int stride, bool keepDuplicates);
     // Copies every field; the copy builds its own index when it needs one.
     Stream(const Stream& other);
@@ -50,7 +98,7 @@ public:
     int count;
     bool keepDuplicates;
     std::vector<std::pair<std::string, std::string>> params;
-    std::vector<float> data;
+    FloatData data;
     std::vector<std::string> names;
 
 private:
@@ -73,6 +121,7 @@ private:
     bool indexValid = false;
     std::size_t indexedFloats = 0;
     const float* indexedBuffer = nullptr;
+    std::uint64_t indexedGeneration = 0;
     int indexedStride = 0;
 };
 

@@ -183,17 +183,31 @@ TEST(Stream, FoldingFollowsDataAssignedDirectly)
     EXPECT_EQ(insert(s, {7, 7, 7}), 2);
     EXPECT_EQ(insert(s, {1, 0, 0}), 4);
 
-    // Shrunk in place.
-    s.data.resize(6);
-    s.count = 2;
-    EXPECT_EQ(insert(s, {6, 6, 6}), 1);
-    EXPECT_EQ(insert(s, {7, 7, 7}), 2);
+    // Same length copied over the same buffer, as when one mesh's values are
+    // copied into another's stream.
+    const float* buffer = s.data.data();
+    const std::vector<float> other = {2, 2, 2, 3, 3, 3, 4, 4, 4, 2, 2, 2, 9, 9, 9};
+    s.data = other;
+    ASSERT_EQ(s.data.data(), buffer);
+    EXPECT_EQ(insert(s, {2, 2, 2}), 0);
+    EXPECT_EQ(insert(s, {7, 7, 7}), 5);
+    s.data.assign(other.begin(), other.end());
+    EXPECT_EQ(insert(s, {7, 7, 7}), 5);
+    s.data.assign({7, 7, 7, 8, 8, 8});
+    EXPECT_EQ(insert(s, {7, 7, 7}), 0);
 
-    // Rewritten in place without a change of length or buffer: announced.
+    // Shrunk in place.
+    s.data.resize(3);
+    s.count = 1;
+    EXPECT_EQ(insert(s, {8, 8, 8}), 1);
+    EXPECT_EQ(insert(s, {7, 7, 7}), 0);
+
+    // A single value rewritten in place: announced.
     s.data[0] = 9;
     s.invalidateIndex();
-    EXPECT_EQ(insert(s, {9, 5, 5}), 0);
-    EXPECT_EQ(insert(s, {5, 5, 5}), 3);
+    EXPECT_EQ(insert(s, {9, 7, 7}), 0);
+    EXPECT_EQ(insert(s, {7, 7, 7}), 2);
+    EXPECT_EQ(insert(s, {8, 8, 8}), 1);
 
     // Turning folding on later indexes what is there.
     Stream k("k", 1, true);
