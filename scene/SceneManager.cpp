@@ -11,6 +11,7 @@
 #include "core/logger/FileWriterFactory.h"
 #include "core/system/MillisecClock.h"
 #include "scene/CameraInstance.h"
+#include "scene/InstanceGeometry.h"
 #include "scene/Node.h"
 #include "scene/PhysicsMaterial.h"
 #include "scene/PhysicsModel.h"
@@ -1003,6 +1004,130 @@ std::map<std::string, std::string> SceneManager::mergeMaterialLibrary(
     return renamed;
 }
 
+bool SceneManager::mergeSceneManager(boost::shared_ptr<SceneManager> other, int flags, const std::string& parentID)
+{
+    if (!other)
+        return false;
+    // Its own tree would grow under the walk that copies it.
+    if (other.get() == this) {
+        logger << "[ERROR] A scene cannot be merged into itself.";
+        return false;
+    }
+
+    std::map<std::string, std::string> geometryMap =
+        geometryManager->mergeGeometries(other->getGeometryManager(), (flags & 1) != 0);
+    std::map<std::string, std::string> imageMap = mergeImageLibrary(other->getImageLibrary(), (flags & 4) != 0);
+    std::map<std::string, std::string> effectMap = mergeEffectLibrary(other->getEffectLibrary());
+    std::map<std::string, std::string> materialMap =
+        mergeMaterialLibrary(other->getMaterialList(), effectMap, imageMap, (flags & 2) != 0);
+    std::map<int, int> layerMap = layerManager->mergeLayers(other->getLayerManager(), (flags & 8) != 0);
+    for (const std::string& id : geometryManager->getIDs())
+        addID(id);
+
+    boost::shared_ptr<Node> parent = parentID.empty() ? boost::shared_ptr<Node>() : getNodeByID(parentID);
+    if (!parent)
+        parent = getRoot();
+    const bool complete = mergeSceneGraph(parent, other->getRoot(), geometryMap, effectMap, materialMap, layerMap,
+                                          (flags & 16) != 0, (flags & 32) != 0);
+
+    triggerEvent("SceneUpdate", "MaterialList");
+    triggerEvent("SceneUpdate", "");
+    triggerEvent("SyncScene", "");
+    return complete;
+}
+
+bool SceneManager::mergeSceneGraph(boost::shared_ptr<Node> parent, boost::shared_ptr<Node> node,
+                                   std::map<std::string, std::string>& geometryMap,
+                                   std::map<std::string, std::string>& effectMap,
+                                   std::map<std::string, std::string>& materialMap, std::map<int, int>& layerMap,
+                                   bool dropRepeated, bool mergeIntoChild)
+{
+    if (!parent || !node)
+        return true;
+    bool complete = true;
+    std::vector<boost::shared_ptr<Node>> children;
+    for (unsigned int i = 0; i < node->getChildCount(); ++i)
+        children.push_back(node->getChildNode(i));
+    auto mergeChildren = [&](const boost::shared_ptr<Node>& into) {
+        for (const boost::shared_ptr<Node>& child : children)
+            if (!mergeSceneGraph(into, child, geometryMap, effectMap, materialMap, layerMap, dropRepeated,
+                                 mergeIntoChild))
+                complete = false;
+    };
+
+    std::string id = node->getID();
+    if (boost::shared_ptr<Node> found = getNodeByID(id)) {
+        if (dropRepeated) {
+            logger << "[INFO] Found repeated Node with ID: " + id + ". Discarded.";
+            return true;
+        }
+        if (mergeIntoChild) {
+            for (unsigned int i = 0; i < parent->getChildCount(); ++i) {
+                boost::shared_ptr<Node> child = parent->getChildNode(i);
+                if (child && child->getID() == id) {
+                    mergeChildren(child);
+                    return complete;
+                }
+            }
+        }
+        id = freeIdentifier(
+            found->getID(), [this](const std::string& candidate) { return static_cast<bool>(getNodeByID(candidate)); },
+            [this] { return "__renamed_" + generateID() + "__"; });
+        logger << "[INFO] Renamed repeated Node to: " + id;
+    }
+
+    boost::shared_ptr<Node> copy(new Node(shared_from_this()));
+    copy->setID(id);
+    copy->setName(node->getName());
+    copy->setTranslation(node->getTranslation());
+    copy->setRotation(node->getRotation());
+    copy->setScale(node->getScale());
+    for (int layer : node->getLayers()) {
+        auto mapped = layerMap.find(layer);
+        copy->addToLayer(mapped == layerMap.end() ? layer : mapped->second);
+    }
+
+    for (unsigned int i = 0; i < node->getInstanceGeometryCount(); ++i) {
+        boost::shared_ptr<InstanceGeometry> instance = node->getInstanceGeometry(i);
+        if (!instance)
+            continue;
+        const boost::shared_ptr<IGeometry> incoming = instance->getGeometry();
+        std::string geometryID = incoming ? incoming->getID() : std::string();
+        auto renamed = geometryMap.find(geometryID);
+        if (renamed != geometryMap.end())
+            geometryID = renamed->second;
+        // Always the geometry registered here under that identifier: for a
+        // dropped incoming geometry that is this scene's own one.
+        boost::shared_ptr<IGeometry> geometry = geometryManager->getGeometry(geometryID);
+        if (!geometry) {
+            logger << "[ERROR] Trying to instantiate a non existent Geometry: " + geometryID;
+            complete = false;
+            continue;
+        }
+        // Bound to this scene's material of the (new) identifier, so that
+        // editing the material here reaches the merged instances.
+        std::map<std::string, boost::shared_ptr<Material>> symbols;
+        for (const auto& binding : instance->getMaterialMap()) {
+            const boost::shared_ptr<Material>& material = binding.second;
+            if (!material) {
+                symbols[binding.first] = material;
+                continue;
+            }
+            auto mapped = materialMap.find(material->getMaterialID());
+            if (mapped != materialMap.end()) {
+                symbols[binding.first] = getMaterialWithID(mapped->second);
+            } else {
+                boost::shared_ptr<Material> local = getMaterialWithID(material->getMaterialID());
+                symbols[binding.first] = local ? local : material;
+            }
+        }
+        copy->addInstanceGeometry(boost::shared_ptr<InstanceGeometry>(new InstanceGeometry(geometry, symbols)));
+    }
+
+    parent->addNode(copy);
+    mergeChildren(copy);
+    return complete;
+}
 
 } // namespace scene
 } // namespace velmaris

@@ -200,10 +200,21 @@ public:
     std::string effectLibraryToString() const;
     std::string materialLibraryToString() const;
 
-    // ---- Scene merge
+    // ---- Scene merge, morph and joint replacement
     // Host operations on whole scenes. They take no lock: a host whose scene
     // thread runs controllers holds lockScene()/unlockScene() around them.
-    //
+
+    // Copies the other scene's geometries, images, effects, materials and
+    // layers into this scene's libraries and a copy of its node tree under the
+    // node parentID names (the root when there is none). Flag bits: 1 drop
+    // repeated geometries, 2 drop repeated materials of the same effect, 4
+    // drop repeated images, 8 reuse repeated layer names, 16 drop repeated
+    // nodes with their subtree, 32 (without 16) merge a node's children into
+    // a same-named child of the node merged into. The other scene is left as
+    // it was. False for an empty scene, this scene itself, or when an
+    // instance had to be skipped because its geometry is not registered here.
+    bool mergeSceneManager(boost::shared_ptr<SceneManager> other, int flags, const std::string& parentID);
+
     // Library steps of a merge. Each returns the identifiers it renamed:
     // incoming identifier -> identifier here. Renamed images take
     // "__renamed__"; effects and materials "__renamed_" + generateID() + "__";
@@ -270,6 +281,13 @@ protected:
     std::mutex stopMutex;
 
 private:
+    // Copies node and its subtree under parent; false when an instance was
+    // skipped.
+    bool mergeSceneGraph(boost::shared_ptr<Node> parent, boost::shared_ptr<Node> node,
+                         std::map<std::string, std::string>& geometryMap, std::map<std::string, std::string>& effectMap,
+                         std::map<std::string, std::string>& materialMap, std::map<int, int>& layerMap,
+                         bool dropRepeated, bool mergeIntoChild);
+
     // addImage without its event when raiseEvent is false; true when added.
     bool addImageUnlocked(boost::shared_ptr<Image> image, bool raiseEvent);
     void runPass();
