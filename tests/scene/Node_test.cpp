@@ -161,11 +161,11 @@ TEST(Node, AddNodeRefusesAnyChildThatWouldCloseACycle)
         const boost::shared_ptr<Node> childParent = cs.child->getParent();
         EventRecorder recorder(f.events, kNodeEvents);
         cs.parent->addNode(cs.child);
-        EXPECT_EQ(cs.parent->getChildCount(), before);
-        EXPECT_EQ(cs.child->getParent(), childParent);
+        // Stop here on failure: the walks below would not end.
+        ASSERT_EQ(cs.parent->getChildCount(), before);
+        ASSERT_EQ(cs.child->getParent(), childParent);
         EXPECT_TRUE(recorder.get().empty());
     }
-    // The walks still end.
     EXPECT_EQ(f.scene->getNodeArray().size(), 0u);
     f.scene->setRoot(root);
     EXPECT_EQ(f.scene->getNodeArray().size(), 7u) << "b and c are listed under a and under d";
