@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -64,6 +65,20 @@ TEST(Node, IdsCountUpAndCopiesKeepThem)
     ASSERT_EQ(copy->getChildCount(), 1u);
     EXPECT_EQ(copy->getChildNode(0), child) << "children are shared, not copied";
     EXPECT_EQ(child->getParent(), parent);
+}
+
+TEST(Node, IdsStartAtNodeZeroInAFreshProcess)
+{
+    // The threadsafe style runs the statement in a newly started copy of
+    // this program, where no node has been made yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Node first((boost::shared_ptr<SceneManager>()));
+            Node second((boost::shared_ptr<SceneManager>()));
+            std::exit(first.getID() == "Node0" && second.getID() == "Node1" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Node, IdsStayUniqueWhenNodesAreMadeOnSeveralThreads)
