@@ -4,6 +4,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include "scene/ConvexMesh.h"
 #include "scene/IGeometry.h"
 #include "scene/IPrimitive.h"
 #include "scene/InstanceGeometry.h"
@@ -192,9 +193,10 @@ boost::shared_ptr<Vertex> corner(float x, float y, float z)
 }
 
 // A mesh of unit right triangles in the plane z = 0, the k-th at (2k, 0, 0).
-boost::shared_ptr<Mesh> triangles(const std::string& id, int count)
+boost::shared_ptr<Mesh> triangles(const std::string& id, int count, bool convex = false)
 {
-    auto mesh = boost::make_shared<Mesh>(id, id);
+    boost::shared_ptr<Mesh> mesh =
+        convex ? boost::make_shared<ConvexMesh>(id, id) : boost::make_shared<Mesh>(id, id);
     auto primitive = boost::make_shared<TriangleMeshPrimitive>(mesh, std::vector<StreamMapping>());
     mesh->addPrimitive(primitive);
     for (int k = 0; k < count; ++k) {
@@ -225,14 +227,18 @@ TEST_F(OctreeScene, GathersTheSubtreeFacesInWorldSpace)
     parent->setTranslation(Eigen::Translation3f(10, 0, 0));
     child->setTranslation(Eigen::Translation3f(0, 5, 0));
     boost::shared_ptr<Mesh> mesh = triangles("tri", 1);
+    boost::shared_ptr<Mesh> hull = triangles("hull", 2, true);
     auto spline = boost::make_shared<SplineStub>();
     parent->addInstanceGeometry(instanceOf(spline));
     child->addInstanceGeometry(instanceOf(mesh));
+    root->addInstanceGeometry(instanceOf(hull));
 
     OctreeProbe octree;
     octree.setSceneNode(root);
-    ASSERT_EQ(octree.gathered().size(), 1u);
-    const std::vector<boost::shared_ptr<Vertex>> corners = octree.gathered()[0]->getVertexArray();
+    // The root's convex mesh first, then the subtree in pre-order.
+    ASSERT_EQ(octree.gathered().size(), 3u);
+    EXPECT_EQ(octree.gathered()[1]->getVertexArray()[1]->getPositionVector(), Eigen::Vector3f(3, 0, 0));
+    const std::vector<boost::shared_ptr<Vertex>> corners = octree.gathered()[2]->getVertexArray();
     ASSERT_EQ(corners.size(), 3u);
     EXPECT_EQ(corners[0]->getPositionVector(), Eigen::Vector3f(10, 5, 0));
     EXPECT_EQ(corners[1]->getPositionVector(), Eigen::Vector3f(11, 5, 0));
@@ -245,17 +251,19 @@ TEST_F(OctreeScene, GathersTheSubtreeFacesInWorldSpace)
               Eigen::Vector3f(0, 0, 0));
 
     // One record per instance met, in walk order; other geometry types give no faces.
-    ASSERT_EQ(octree.perGeometry().size(), 2u);
-    EXPECT_EQ(octree.perGeometry()[0].first, spline);
-    EXPECT_TRUE(octree.perGeometry()[0].second.empty());
-    EXPECT_EQ(octree.perGeometry()[1].first, mesh);
-    ASSERT_EQ(octree.perGeometry()[1].second.size(), 1u);
-    EXPECT_EQ(octree.perGeometry()[1].second[0], octree.gathered()[0]);
+    ASSERT_EQ(octree.perGeometry().size(), 3u);
+    EXPECT_EQ(octree.perGeometry()[0].first, hull);
+    EXPECT_EQ(octree.perGeometry()[0].second.size(), 2u);
+    EXPECT_EQ(octree.perGeometry()[1].first, spline);
+    EXPECT_TRUE(octree.perGeometry()[1].second.empty());
+    EXPECT_EQ(octree.perGeometry()[2].first, mesh);
+    ASSERT_EQ(octree.perGeometry()[2].second.size(), 1u);
+    EXPECT_EQ(octree.perGeometry()[2].second[0], octree.gathered()[2]);
 
     // Gathering again starts the face list anew; the records keep growing.
     octree.setSceneNode(child);
     EXPECT_EQ(octree.gathered().size(), 1u);
-    EXPECT_EQ(octree.perGeometry().size(), 3u);
+    EXPECT_EQ(octree.perGeometry().size(), 4u);
     octree.setSceneNode(boost::shared_ptr<Node>());
     EXPECT_TRUE(octree.gathered().empty());
 }
