@@ -1,0 +1,364 @@
+#include "ply/PlyParser.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+namespace velmaris {
+namespace ply {
+
+namespace {
+
+// The blanks of the classic locale, which separate words and numbers.
+struct SpaceTable {
+    bool space[256] = {};
+    SpaceTable()
+    {
+        for (unsigned char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+            space[c] = true;
+    }
+};
+const SpaceTable spaces;
+
+inline bool isSpace(char c) { return spaces.space[static_cast<unsigned char>(c)]; }
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+enum Read { READ_OK, READ_END, READ_BAD };
+
+// Whether a float text whose value does not fit a float is too small (the
+// stream then gives zero) rather than too large (the stream fails). The text
+// is [first, last): digits, at most one '.', an optional exponent.
+bool underflows(const char* first, const char* last)
+{
+    long long integerDigits = 0;
+    long long position = 0; // of a digit among all mantissa digits
+    long long lead = -1;    // position of the first non-zero digit
+    bool fraction = false;
+    const char* p = first;
+    for (; p != last && *p != 'e' && *p != 'E'; ++p) {
+        if (*p == '.') {
+            fraction = true;
+            continue;
+        }
+        if (!fraction)
+            ++integerDigits;
+        if (lead < 0 && *p != '0')
+            lead = position;
+        ++position;
+    }
+    if (lead < 0)
+        return true;
+    long long exponent = 0;
+    if (p != last) {
+        ++p; // 'e' or 'E'
+        bool negative = false;
+        if (p != last && (*p == '+' || *p == '-'))
+            negative = *p++ == '-';
+        for (; p != last && isDigit(*p); ++p)
+            exponent = std::min(exponent * 10 + (*p - '0'), 1000000000000LL);
+        if (negative)
+            exponent = -exponent;
+    }
+    // The power of ten of the first non-zero digit says which end of the
+    // range was passed.
+    return integerDigits - 1 - lead + exponent < 0;
+}
+
+// Reads from a buffer as a C++ input stream in the classic locale would.
+class Cursor {
+public:
+    Cursor(const char* first, const char* last) : p(first), end(last) {}
+
+    const char* p;
+    const char* const end;
+
+    void skipSpace()
+    {
+        while (p != end && isSpace(*p))
+            ++p;
+    }
+
+    bool word(std::string& out)
+    {
+        skipSpace();
+        if (p == end)
+            return false;
+        const char* first = p;
+        while (p != end && !isSpace(*p))
+            ++p;
+        out.assign(first, p);
+        return true;
+    }
+
+    // Past the next line feed, or to the end; a line of any length.
+    void skipRestOfLine()
+    {
+        const void* lineFeed = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+        p = lineFeed ? static_cast<const char*>(lineFeed) + 1 : end;
+    }
+
+    // An optional sign and decimal digits; a value out of range fails, as
+    // it fails the stream.
+    Read readInt(std::int32_t& value)
+    {
+        skipSpace();
+        if (p == end)
+            return READ_END;
+        const char* q = p;
+        if (*q == '+') {
+            ++q;
+            if (q == end || !isDigit(*q))
+                return READ_BAD;
+        }
+        std::from_chars_result r = std::from_chars(q, end, value);
+        if (r.ec != std::errc())
+            return READ_BAD;
+        p = r.ptr;
+        return READ_OK;
+    }
+
+    // The characters a stream takes for a float are an optional sign, digits
+    // with at most one '.', and an exponent 'e' or 'E' with an optional sign
+    // once a digit was seen; the text must then be a whole number (so "1e"
+    // fails), "inf", "nan" and hexadecimal are not numbers, a value too large
+    // fails and one too small gives zero. from_chars rounds exactly as the
+    // stream's conversion does.
+    Read readFloat(float& value)
+    {
+        skipSpace();
+        if (p == end)
+            return READ_END;
+        const char* q = p;
+        bool negative = false;
+        if (*q == '+' || *q == '-') {
+            negative = *q == '-';
+            ++q;
+        }
+        if (q == end || !(isDigit(*q) || *q == '.'))
+            return READ_BAD;
+        float x = 0.0f;
+        std::from_chars_result r = std::from_chars(q, end, x, std::chars_format::general);
+        if (r.ec == std::errc::invalid_argument)
+            return READ_BAD;
+        if (r.ptr != end && (*r.ptr == 'e' || *r.ptr == 'E')
+            && std::find_if(q, r.ptr, [](char c) { return c == 'e' || c == 'E'; }) == r.ptr)
+            return READ_BAD; // the stream would take the 'e' and find no exponent
+        if (r.ec == std::errc::result_out_of_range) {
+            if (!underflows(q, r.ptr))
+                return READ_BAD;
+            x = 0.0f;
+        }
+        value = negative ? -x : x;
+        p = r.ptr;
+        return READ_OK;
+    }
+};
+
+PlyParser::Status failure(Read r) { return r == READ_END ? PlyParser::BODY_TOO_SHORT : PlyParser::BAD_VALUE; }
+
+} // namespace
+
+PlyParser::Status PlyParser::parse(const char* data, std::size_t size, PlyData& out)
+{
+    out = PlyData();
+    Cursor in(data, data + size);
+    std::string word;
+
+    if (!in.word(word) || word != "ply")
+        return NOT_PLY;
+
+    // Header: keywords may stand anywhere; any other word is passed over
+    // on its own.
+    bool recording = false;
+    for (;;) {
+        if (!in.word(word))
+            return HEADER_NOT_TERMINATED;
+        if (word == "format") {
+            if (!in.word(word))
+                return HEADER_NOT_TERMINATED;
+            if (word != "ascii")
+                return BINARY_FORMAT;
+            if (!in.word(word)) // the version
+                return HEADER_NOT_TERMINATED;
+        } else if (word == "comment") {
+            in.skipRestOfLine();
+        } else if (word == "element") {
+            if (!in.word(word))
+                return HEADER_NOT_TERMINATED;
+            std::int32_t count = 0;
+            Read r = in.readInt(count);
+            if (r == READ_END)
+                return HEADER_NOT_TERMINATED;
+            if (r == READ_BAD)
+                return BAD_ELEMENT_COUNT;
+            PlyElementKind kind = plyElementKindFromName(word);
+            out.elements.emplace_back(kind, count);
+            recording = kind == PLY_ELEMENT_VERTEX;
+        } else if (word == "property") {
+            if (recording) {
+                std::string type;
+                if (!in.word(type) || !in.word(word))
+                    return HEADER_NOT_TERMINATED;
+                out.vertexProperties.emplace_back(plyPropertyNameFromWord(word), plyPropertyTypeFromWord(type));
+            } else {
+                in.skipRestOfLine();
+            }
+        } else if (word == "end_header") {
+            break;
+        }
+    }
+
+    // Every value takes at least one character and every skipped line at
+    // least one, so a header that declares more than the body has room for
+    // is refused here, before anything is allocated for it.
+    const std::uint64_t bodySize = static_cast<std::uint64_t>(in.end - in.p);
+    const std::uint64_t propertyCount = out.vertexProperties.size();
+    std::uint64_t needed = 0;
+    std::uint64_t vertexTotal = 0;
+    std::uint64_t faceTotal = 0;
+    for (const PlyElement& element : out.elements) {
+        if (element.second < 1)
+            continue;
+        std::uint64_t units = static_cast<std::uint64_t>(element.second);
+        if (element.first == PLY_ELEMENT_VERTEX) {
+            if (propertyCount == 0)
+                continue;
+            if (units > bodySize / propertyCount)
+                return COUNT_TOO_LARGE;
+            vertexTotal += units;
+            units *= propertyCount;
+        } else if (element.first == PLY_ELEMENT_FACE) {
+            faceTotal += units;
+        }
+        needed += units;
+        if (needed > bodySize)
+            return COUNT_TOO_LARGE;
+    }
+
+    // Each component of a vertex goes to a slot; slot 0 takes the values
+    // that are dropped. A group's stream is filled when its first name
+    // ("x", "nx", "u", "red") is declared; components not declared are 0,
+    // alpha 1.
+    enum { SLOTS = 13 };
+    std::vector<int> slots;
+    slots.reserve(out.vertexProperties.size());
+    bool hasPosition = false, hasNormal = false, hasUV = false, hasColor = false;
+    for (const PlyProperty& property : out.vertexProperties) {
+        slots.push_back(property.first >= 0 && property.first < SLOTS ? property.first : 0);
+        hasPosition = hasPosition || property.first == PLY_NAME_X;
+        hasNormal = hasNormal || property.first == PLY_NAME_NX;
+        hasUV = hasUV || property.first == PLY_NAME_U;
+        hasColor = hasColor || property.first == PLY_NAME_RED;
+    }
+    if (hasPosition)
+        out.positions.reserve(vertexTotal * 3);
+    if (hasNormal)
+        out.normals.reserve(vertexTotal * 3);
+    if (hasUV)
+        out.uvs.reserve(vertexTotal * 2);
+    if (hasColor)
+        out.colors.reserve(vertexTotal * 4);
+    out.faces.indices.reserve(std::min<std::uint64_t>(faceTotal * 3, bodySize / 2 + 1));
+
+    std::int64_t largestIndex = -1;
+    for (const PlyElement& element : out.elements) {
+        const std::int32_t count = element.second;
+        if (count < 1)
+            continue;
+        if (element.first == PLY_ELEMENT_VERTEX) {
+            if (slots.empty())
+                continue;
+            float value[SLOTS];
+            for (std::int32_t record = 0; record < count; ++record) {
+                std::fill(value, value + SLOTS, 0.0f);
+                value[PLY_NAME_ALPHA] = 1.0f;
+                for (int slot : slots) {
+                    Read r = in.readFloat(value[slot]);
+                    if (r != READ_OK)
+                        return failure(r);
+                }
+                if (hasPosition)
+                    out.positions.insert(out.positions.end(), value + PLY_NAME_X, value + PLY_NAME_Z + 1);
+                if (hasNormal)
+                    out.normals.insert(out.normals.end(), value + PLY_NAME_NX, value + PLY_NAME_NZ + 1);
+                if (hasUV)
+                    out.uvs.insert(out.uvs.end(), value + PLY_NAME_U, value + PLY_NAME_V + 1);
+                if (hasColor)
+                    out.colors.insert(out.colors.end(), value + PLY_NAME_RED, value + PLY_NAME_ALPHA + 1);
+            }
+            out.vertexCount += static_cast<std::size_t>(count);
+        } else if (element.first == PLY_ELEMENT_FACE) {
+            PlyFaces& faces = out.faces;
+            for (std::int32_t face = 0; face < count; ++face) {
+                std::int32_t n = 0;
+                Read r = in.readInt(n);
+                if (r != READ_OK)
+                    return failure(r);
+                for (std::int32_t k = 0; k < n; ++k) {
+                    std::int32_t index = 0;
+                    r = in.readInt(index);
+                    if (r != READ_OK)
+                        return failure(r);
+                    if (index < 0)
+                        return FACE_INDEX_OUT_OF_RANGE;
+                    faces.indices.push_back(static_cast<unsigned int>(index));
+                    largestIndex = std::max<std::int64_t>(largestIndex, index);
+                }
+                const unsigned int indexCount = n > 0 ? static_cast<unsigned int>(n) : 0u;
+                if (!faces.sizes.empty()) {
+                    faces.sizes.push_back(indexCount);
+                } else if (indexCount != 3) {
+                    // The first face that is no triangle: from now on every size is kept.
+                    faces.sizes.assign(faces.count, 3u);
+                    faces.sizes.push_back(indexCount);
+                }
+                ++faces.count;
+            }
+        } else {
+            // Data lines start on the line after the previous record (or
+            // after "end_header"); the rest of that line is not one of them.
+            if (in.p[-1] != '\n')
+                in.skipRestOfLine();
+            for (std::int32_t line = 0; line < count; ++line) {
+                if (in.p == in.end)
+                    return BODY_TOO_SHORT;
+                in.skipRestOfLine();
+            }
+        }
+    }
+
+    if (largestIndex >= 0 && static_cast<std::uint64_t>(largestIndex) >= out.vertexCount)
+        return FACE_INDEX_OUT_OF_RANGE;
+    return OK;
+}
+
+const char* PlyParser::message(Status status)
+{
+    switch (status) {
+    case OK:
+        return "";
+    case NOT_PLY:
+        return "[ERROR] Could not load Ply. Not a valid header.";
+    case BINARY_FORMAT:
+        return "[ERROR] Could not load Ply. No support for binary ply.";
+    case HEADER_NOT_TERMINATED:
+        return "[ERROR] Could not load Ply. The header has no end_header.";
+    case BAD_ELEMENT_COUNT:
+        return "[ERROR] Could not load Ply. An element count is not a number.";
+    case COUNT_TOO_LARGE:
+        return "[ERROR] Could not load Ply. The header declares more data than the file holds.";
+    case BODY_TOO_SHORT:
+        return "[ERROR] Could not load Ply. The body ends before the data the header declares.";
+    case BAD_VALUE:
+        return "[ERROR] Could not load Ply. A body value is not a valid number.";
+    case FACE_INDEX_OUT_OF_RANGE:
+        return "[ERROR] Could not load Ply. A face index is not the index of a vertex read.";
+    }
+    return "[ERROR] Could not load Ply.";
+}
+
+} // namespace ply
+} // namespace velmaris
