@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -187,6 +188,12 @@ TEST(PlyParserVertices, NumbersAreReadAsATextStreamReadsThem)
         {"1e-50", PlyParser::OK, 0.0f},
         {"7e-46", PlyParser::OK, 0.0f},
         {"0.0000000000000000000000000000000000000000000000000001e5", PlyParser::OK, 0.0f},
+        // Half the smallest denormal rounds to even (zero); a little more rounds up.
+        {"7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743319094181060791015625e-46",
+         PlyParser::OK, 0.0f},
+        {"7.0064923216240854e-46", PlyParser::OK, tiny},
+        {"3.40282356779733661637539395458142568447e38", PlyParser::OK, std::numeric_limits<float>::max()},
+        {"3.40282356779733661637539395458142568448e38", PlyParser::BAD_VALUE, 0},
         // Too large, or not a number at all: the stream fails.
         {"1e39", PlyParser::BAD_VALUE, 0},
         {"-3.5e38", PlyParser::BAD_VALUE, 0},
@@ -212,6 +219,52 @@ TEST(PlyParserVertices, NumbersAreReadAsATextStreamReadsThem)
     PlyData data;
     ASSERT_EQ(parseBoth("ply\nelement vertex 1\nproperty float x\nend_header\n-0\n", data), PlyParser::OK);
     EXPECT_TRUE(std::signbit(data.positions[0]));
+}
+
+TEST(PlyParserVertices, RandomNumberTextsGiveTheStreamsFloatsBitForBit)
+{
+    // Long mantissas, exponents at both ends of the float range and values
+    // next to rounding boundaries, where a careless conversion differs.
+    std::mt19937 random(12345);
+    auto digits = [&](int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += static_cast<char>('0' + random() % 10);
+        return text;
+    };
+    const int values = 60000;
+    std::string text = "ply\nelement vertex " + std::to_string(values) + "\nproperty float x\nend_header\n";
+    for (int i = 0; i < values; ++i) {
+        std::string value = (random() % 3 == 0) ? "-" : "";
+        switch (random() % 5) {
+        case 0: // plain decimals
+            value += digits(1 + random() % 4) + "." + digits(random() % 8);
+            break;
+        case 1: // many digits
+            value += digits(1 + random() % 30) + "." + digits(random() % 30);
+            break;
+        case 2: // the largest floats and past them
+            value += "3.40282" + digits(random() % 12) + "e38";
+            break;
+        case 3: // the smallest floats, denormals and below
+            value += digits(1 + random() % 3) + "." + digits(random() % 20) + "e-" + std::to_string(36 + random() % 12);
+            break;
+        default: // any exponent
+            value += "." + digits(1 + random() % 9) + (random() % 2 ? "E+" : "e") + std::to_string(random() % 39);
+            break;
+        }
+        text += value + (random() % 4 ? " " : "\n");
+    }
+    // Values past the largest float fail the stream, so read them one by one.
+    std::istringstream tokens(text.substr(text.find("end_header") + 11));
+    std::string token;
+    std::size_t checked = 0;
+    while (tokens >> token) {
+        const std::string one = "ply\nelement vertex 1\nproperty float x\nend_header\n" + token + "\n";
+        parseBoth(one);
+        ++checked;
+    }
+    EXPECT_EQ(checked, static_cast<std::size_t>(values));
 }
 
 TEST(PlyParserVertices, ValuesNeedNoBlankWhereTheStreamSeesTwoNumbers)
