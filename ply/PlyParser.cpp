@@ -101,23 +101,57 @@ public:
     }
 
     // An optional sign and decimal digits; a value out of range fails, as
-    // it fails the stream.
+    // it fails the stream, after every digit was taken.
     Read readInt(std::int32_t& value)
     {
         skipSpace();
         if (p == end)
             return READ_END;
         const char* q = p;
-        if (*q == '+') {
+        bool negative = false;
+        if (*q == '+' || *q == '-') {
+            negative = *q == '-';
             ++q;
-            if (q == end || !isDigit(*q))
-                return READ_BAD;
         }
-        std::from_chars_result r = std::from_chars(q, end, value);
-        if (r.ec != std::errc())
+        if (q == end || !isDigit(*q))
             return READ_BAD;
-        p = r.ptr;
+        // Stops growing once past any 32-bit value, so it cannot overflow.
+        std::uint64_t magnitude = 0;
+        for (; q != end && isDigit(*q); ++q)
+            if (magnitude <= 0xFFFFFFFFull)
+                magnitude = magnitude * 10 + static_cast<unsigned>(*q - '0');
+        if (magnitude > (negative ? 0x80000000ull : 0x7FFFFFFFull))
+            return READ_BAD;
+        value = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)
+                                                   : static_cast<std::int64_t>(magnitude));
+        p = q;
         return READ_OK;
+    }
+
+    // The common case of a decimal without exponent whose digits, the point
+    // taken away, form an integer m below 2^24 with at most 10 digits after
+    // the point: m and the power of ten are exact floats, so one division
+    // rounds the value exactly. Anything else is left to from_chars.
+    bool readShortDecimal(const char* q, bool negative, float& value)
+    {
+        static const float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+        std::uint64_t mantissa = 0;
+        int digits = 0;
+        int fractionDigits = 0;
+        for (; q != end && isDigit(*q) && digits < 19; ++q, ++digits)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+        if (q != end && *q == '.') {
+            for (++q; q != end && isDigit(*q) && digits < 19; ++q, ++digits, ++fractionDigits)
+                mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+        }
+        if (digits == 0 || digits == 19 || fractionDigits > 10 || mantissa > (1u << 24))
+            return false;
+        if (q != end && (isDigit(*q) || *q == 'e' || *q == 'E'))
+            return false;
+        const float x = static_cast<float>(mantissa) / powers[fractionDigits];
+        value = negative ? -x : x;
+        p = q;
+        return true;
     }
 
     // The characters a stream takes for a float are an optional sign, digits
@@ -139,6 +173,8 @@ public:
         }
         if (q == end || !(isDigit(*q) || *q == '.'))
             return READ_BAD;
+        if (readShortDecimal(q, negative, value))
+            return READ_OK;
         float x = 0.0f;
         std::from_chars_result r = std::from_chars(q, end, x, std::chars_format::general);
         if (r.ec == std::errc::invalid_argument)
@@ -271,10 +307,11 @@ PlyParser::Status PlyParser::parse(const char* data, std::size_t size, PlyData& 
         if (element.first == PLY_ELEMENT_VERTEX) {
             if (slots.empty())
                 continue;
-            float value[SLOTS];
+            // Every declared slot is written in each record, so the others
+            // keep these values throughout.
+            float value[SLOTS] = {};
+            value[PLY_NAME_ALPHA] = 1.0f;
             for (std::int32_t record = 0; record < count; ++record) {
-                std::fill(value, value + SLOTS, 0.0f);
-                value[PLY_NAME_ALPHA] = 1.0f;
                 for (int slot : slots) {
                     Read r = in.readFloat(value[slot]);
                     if (r != READ_OK)
