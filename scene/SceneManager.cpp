@@ -10,6 +10,11 @@
 #include "core/logger/BasicDecorator.h"
 #include "core/logger/FileWriterFactory.h"
 #include "core/system/MillisecClock.h"
+#include "scene/CameraInstance.h"
+#include "scene/Node.h"
+#include "scene/PhysicsMaterial.h"
+#include "scene/PhysicsModel.h"
+#include "scene/PhysicsScene.h"
 
 namespace velmaris {
 namespace scene {
@@ -605,9 +610,190 @@ std::string SceneManager::materialLibraryToString() const
 // ---------------------------------------------------------------- node tree
 // (defined with Node)
 
+boost::shared_ptr<Node> SceneManager::getRoot()
+{
+    if (!root)
+        root.reset(new Node(shared_from_this()));
+    return root;
+}
+
+void SceneManager::setRoot(boost::shared_ptr<Node> node)
+{
+    if (node)
+        root = std::move(node);
+}
+
+// Pre-order walk from the root (a node before its children, children in
+// their order) until visit returns true; no recursion, so a deep tree cannot
+// exhaust the stack.
+template <typename Visit>
+static void walkPreOrder(const boost::shared_ptr<Node>& root, Visit visit)
+{
+    if (!root)
+        return;
+    std::vector<boost::shared_ptr<Node>> stack(1, root);
+    while (!stack.empty()) {
+        boost::shared_ptr<Node> node = std::move(stack.back());
+        stack.pop_back();
+        if (visit(node))
+            return;
+        for (unsigned int i = node->getChildCount(); i-- > 0;)
+            stack.push_back(node->getChildNode(i));
+    }
+}
+
+boost::shared_ptr<Node> SceneManager::getNodeByID(const std::string& id)
+{
+    boost::shared_ptr<Node> found;
+    walkPreOrder(root, [&](const boost::shared_ptr<Node>& node) {
+        if (node->getID() != id)
+            return false;
+        found = node;
+        return true;
+    });
+    return found;
+}
+
+boost::shared_ptr<Node> SceneManager::getNodeByName(const std::string& name)
+{
+    boost::shared_ptr<Node> found;
+    walkPreOrder(root, [&](const boost::shared_ptr<Node>& node) {
+        if (node->getName() != name)
+            return false;
+        found = node;
+        return true;
+    });
+    return found;
+}
+
+std::vector<boost::shared_ptr<Node>> SceneManager::getNodeArray()
+{
+    std::vector<boost::shared_ptr<Node>> nodes;
+    walkPreOrder(root, [&](const boost::shared_ptr<Node>& node) {
+        nodes.push_back(node);
+        return false;
+    });
+    return nodes;
+}
+
+void SceneManager::removeNode(boost::shared_ptr<Node> node)
+{
+    if (!node)
+        return;
+    if (boost::shared_ptr<Node> parent = node->getParent())
+        parent->removeChild(node);
+}
+
+void SceneManager::removeNodeByID(const std::string& id)
+{
+    removeNode(getNodeByName(id));
+}
+
 
 // ---------------------------------------------------------------- cameras and lights
 // (defined with Camera and Light)
+
+void SceneManager::addCameraInstance(boost::shared_ptr<CameraInstance> instance)
+{
+    if (!instance)
+        return;
+    cameraInstances.push_back(instance);
+    logger << ("Added Camera Instance" + instance->getSID());
+}
+
+bool SceneManager::addLight(boost::shared_ptr<Light> light)
+{
+    if (!light || getLightByID(light->getID()))
+        return false;
+    lights.push_back(light);
+    addID(light->getID());
+    return true;
+}
+
+void SceneManager::setCameraLibrary(std::vector<boost::shared_ptr<Camera>> library)
+{
+    dropEmpty(library);
+    cameras = std::move(library);
+    for (const boost::shared_ptr<Camera>& camera : cameras)
+        addID(camera->getID());
+}
+
+void SceneManager::setLightLibrary(std::vector<boost::shared_ptr<Light>> library)
+{
+    dropEmpty(library);
+    lights = std::move(library);
+    for (const boost::shared_ptr<Light>& light : lights)
+        addID(light->getID());
+}
+
+boost::shared_ptr<Camera> SceneManager::getCameraByID(const std::string& id) const
+{
+    return findFirst(cameras, [](const Camera& c) { return c.getID(); }, id);
+}
+
+boost::shared_ptr<CameraInstance> SceneManager::getCameraInstanceBySID(const std::string& sid) const
+{
+    return findFirst(cameraInstances, [](const CameraInstance& c) { return c.getSID(); }, sid);
+}
+
+boost::shared_ptr<Light> SceneManager::getLightByID(const std::string& id) const
+{
+    return findFirst(lights, [](const Light& l) { return l.getID(); }, id);
+}
+
+// Hangs a new node under the node of parentID, or under the root.
+static void addUnderParent(SceneManager& scene, const boost::shared_ptr<Node>& node, const std::string& parentID)
+{
+    boost::shared_ptr<Node> parent = scene.getNodeByID(parentID);
+    (parent ? parent : scene.getRoot())->addNode(node);
+}
+
+std::string SceneManager::createNewCamera(Camera::Type type, const std::string& nodeID, const std::string& parentID)
+{
+    const std::string cameraID = generateID();
+    boost::shared_ptr<SceneManager> self = shared_from_this();
+    boost::shared_ptr<Camera> camera(new Camera(self, type, cameraID, "VMCamera"));
+    cameras.push_back(camera);
+
+    boost::shared_ptr<Node> node = getNodeByID(nodeID);
+    if (!node) {
+        node.reset(new Node(self));
+        node->setID(nodeID.empty() ? generateID() : nodeID);
+        addUnderParent(*this, node, parentID);
+    }
+
+    // Cameras look down -z with y up; turn the node to the scene's up axis.
+    const float halfPi = 1.57079632679489661923f;
+    if (upAxis == X_UP)
+        node->rotate(Eigen::AngleAxisf(-halfPi, Eigen::Vector3f(0.0f, 0.0f, 1.0f)).toRotationMatrix());
+    else if (upAxis == Z_UP)
+        node->rotate(Eigen::AngleAxisf(halfPi, Eigen::Vector3f(1.0f, 0.0f, 0.0f)).toRotationMatrix());
+
+    boost::shared_ptr<CameraInstance> instance(new CameraInstance(node, camera, generateID()));
+    addCameraInstance(instance);
+    node->addInstanceCamera(camera);
+    triggerEvent(Event(EventType("SceneNewCamera"), EventData(instance->getSID()), ""));
+    return cameraID;
+}
+
+void SceneManager::createNewLight(Light::LightType type, const std::string& lightID, const std::string& nodeID,
+                                  const std::string& parentID)
+{
+    boost::shared_ptr<SceneManager> self = shared_from_this();
+    boost::shared_ptr<Light> light(new Light(self, type, lightID, ""));
+    if (!addLight(light)) {
+        logger << ("[WARN] Could not add new light " + lightID);
+        return;
+    }
+    boost::shared_ptr<Node> node = getNodeByID(nodeID);
+    if (!node) {
+        // nodeID only serves the lookup: a new node keeps its own id.
+        node.reset(new Node(self));
+        addUnderParent(*this, node, parentID);
+    }
+    node->addInstanceLight(light);
+    node->setName(lightID);
+}
 
 
 // ---------------------------------------------------------------- controllers
@@ -619,7 +805,37 @@ std::string SceneManager::materialLibraryToString() const
 
 
 // ---------------------------------------------------------------- physics
-// (defined with the physics classes)
+
+void SceneManager::setPhysicsMaterialLibrary(std::vector<boost::shared_ptr<PhysicsMaterial>> library)
+{
+    dropEmpty(library);
+    physicsMaterials = std::move(library);
+    for (const boost::shared_ptr<PhysicsMaterial>& material : physicsMaterials)
+        addID(material->getID());
+}
+
+void SceneManager::setPhysicsModelLibrary(std::vector<boost::shared_ptr<PhysicsModel>> library)
+{
+    dropEmpty(library);
+    physicsModels = std::move(library);
+    for (const boost::shared_ptr<PhysicsModel>& model : physicsModels)
+        addID(model->getID());
+}
+
+boost::shared_ptr<PhysicsMaterial> SceneManager::getPhysicsMaterialById(const std::string& id) const
+{
+    return findFirst(physicsMaterials, [](const PhysicsMaterial& m) { return m.getID(); }, id);
+}
+
+boost::shared_ptr<PhysicsModel> SceneManager::getPhysicsModelById(const std::string& id) const
+{
+    return findFirst(physicsModels, [](const PhysicsModel& m) { return m.getID(); }, id);
+}
+
+boost::shared_ptr<PhysicsScene> SceneManager::getPhysicsSceneById(const std::string& id) const
+{
+    return findFirst(physicsScenes, [](const PhysicsScene& s) { return s.getID(); }, id);
+}
 
 
 // ---------------------------------------------------------------- joint order

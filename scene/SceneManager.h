@@ -17,6 +17,7 @@
 #include "core/event/EventBase.h"
 #include "core/logger/Logger.h"
 #include "core/system/IClock.h"
+#include "scene/Camera.h"
 #include "scene/Effect.h"
 #include "scene/Evaluator.h"
 #include "scene/Export.h"
@@ -24,6 +25,7 @@
 #include "scene/ISceneController.h"
 #include "scene/Image.h"
 #include "scene/LayerManager.h"
+#include "scene/Light.h"
 #include "scene/Material.h"
 
 namespace velmaris {
@@ -170,6 +172,18 @@ public:
     void removeNode(boost::shared_ptr<Node> node);
     // Looks the node up by name, not by id.
     void removeNodeByID(const std::string& id);
+
+    // ---- Cameras and lights
+    // A camera named "VMCamera" with a generated id, placed on the node of
+    // that id (made under the parent of that id, or the root, when missing)
+    // and turned by the up axis; raises "SceneNewCamera" with the instance's
+    // sid. Returns the camera id.
+    std::string createNewCamera(Camera::Type type, const std::string& nodeID, const std::string& parentID);
+    // A light of that id placed on the node of that id (made under the parent
+    // of that id, or the root, when missing), which takes the light id as its
+    // name. Nothing changes when the light id is taken.
+    void createNewLight(Light::LightType type, const std::string& lightID, const std::string& nodeID,
+                        const std::string& parentID);
 
     // ---- Settings
     void setSceneName(const std::string& name) { sceneName = name; }

@@ -1,0 +1,567 @@
+#include "scene/Node.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "core/event/Event.h"
+#include "core/event/EventManager.h"
+#include "core/utils/Matrix.h"
+#include "scene/Camera.h"
+#include "scene/Light.h"
+#include "scene/SceneManager.h"
+#include "scene/TransformationMatrix.h"
+#include "scene/TransformationRotate.h"
+#include "scene/TransformationScale.h"
+#include "scene/TransformationTranslate.h"
+
+// Binding a material by symbol needs the mesh and its primitives.
+#if __has_include("scene/Mesh.h") && __has_include("scene/IMeshPrimitive.h")
+#include "scene/IMeshPrimitive.h"
+#include "scene/Mesh.h"
+#define VELMARIS_NODE_BINDS_MESH_MATERIALS 1
+#endif
+
+namespace velmaris {
+namespace scene {
+
+using core::event::Event;
+using core::event::EventData;
+using core::event::EventType;
+
+namespace {
+constexpr float kDegreesToRadians = 0.017453292f;
+
+// Divides each column by its length; false, and m unchanged, when a column
+// has no usable length.
+bool normaliseColumns(Eigen::Matrix3f& m)
+{
+    Eigen::Matrix3f out;
+    for (int c = 0; c < 3; ++c) {
+        const float length = m.col(c).norm();
+        if (!(length > 0.0f) || !std::isfinite(length))
+            return false;
+        out.col(c) = m.col(c) / length;
+    }
+    m = out;
+    return true;
+}
+} // namespace
+
+std::atomic<unsigned int> Node::seqID{0};
+
+Node::Node(boost::shared_ptr<SceneManager> scene)
+    : id(generateID()), sceneManager(scene), translation(0.0f, 0.0f, 0.0f), rotation(Eigen::Matrix4f::Identity()),
+      scaleFactors(1.0f, 1.0f, 1.0f), transformations(Eigen::Matrix4f::Identity())
+{
+}
+
+std::string Node::generateID()
+{
+    return "Node" + std::to_string(seqID.fetch_add(1));
+}
+
+// ---------------------------------------------------------------- events
+
+boost::shared_ptr<core::event::EventManager> Node::sceneEventManager() const
+{
+    boost::shared_ptr<SceneManager> scene = sceneManager.lock();
+    return scene ? scene->getEventManager() : boost::shared_ptr<core::event::EventManager>();
+}
+
+void Node::triggerPlain(const std::string& eventType, const std::string& data) const
+{
+    boost::shared_ptr<core::event::EventManager> manager = sceneEventManager();
+    if (manager)
+        manager->triggerEvent(eventType, data);
+}
+
+void Node::triggerTopologyUpdate()
+{
+    boost::shared_ptr<core::event::EventManager> manager = sceneEventManager();
+    if (manager)
+        manager->triggerEvent(Event(EventType("SceneTopologyUpdate"), EventData(""), ""));
+}
+
+// ---------------------------------------------------------------- identifiers
+
+void Node::setID(std::string value)
+{
+    id = std::move(value);
+    if (boost::shared_ptr<SceneManager> scene = sceneManager.lock())
+        scene->addID(id);
+}
+
+void Node::setSID(std::string value)
+{
+    sid = std::move(value);
+    if (boost::shared_ptr<SceneManager> scene = sceneManager.lock())
+        scene->addID(sid);
+}
+
+// ---------------------------------------------------------------- hierarchy
+
+bool Node::wouldMakeCycle(const Node* child) const
+{
+    if (child == this)
+        return true;
+    // The parent links must stay a chain: getCombinedTransformations walks them.
+    for (boost::shared_ptr<Node> a = parent.lock(); a; a = a->parent.lock())
+        if (a.get() == child)
+            return true;
+    // A child may hang under several nodes, so the parent links do not show
+    // every path; the children lists must not loop either.
+    std::vector<const Node*> stack(1, child);
+    std::unordered_set<const Node*> seen;
+    while (!stack.empty()) {
+        const Node* n = stack.back();
+        stack.pop_back();
+        if (!seen.insert(n).second)
+            continue;
+        for (const boost::shared_ptr<Node>& c : n->children) {
+            if (c.get() == this)
+                return true;
+            stack.push_back(c.get());
+        }
+    }
+    return false;
+}
+
+void Node::addNode(boost::shared_ptr<Node> child)
+{
+    if (!child)
+        return;
+    if (!sceneManager.lock())
+        return;
+    boost::weak_ptr<Node> self = weak_from_this();
+    // A node outside a shared_ptr cannot be anyone's parent.
+    if (self.expired() || wouldMakeCycle(child.get()))
+        return;
+    children.push_back(child);
+    child->parent = self;
+    child->triggerTransformationUpdate();
+    triggerPlain("NodeNewChild", id + "," + child->id);
+    triggerTopologyUpdate();
+}
+
+void Node::removeChild(boost::shared_ptr<Node> child)
+{
+    if (!child)
+        return;
+    auto it = std::find(children.begin(), children.end(), child);
+    if (it == children.end())
+        return;
+    children.erase(it);
+    triggerTopologyUpdate();
+}
+
+boost::shared_ptr<Node> Node::getChildNode(unsigned int index) const
+{
+    return index < children.size() ? children[index] : boost::shared_ptr<Node>();
+}
+
+// ---------------------------------------------------------------- instances
+
+void Node::addInstanceCamera(boost::shared_ptr<Camera> camera)
+{
+    if (camera)
+        cameras.push_back(camera);
+}
+
+boost::shared_ptr<Camera> Node::getInstanceCamera(unsigned int index) const
+{
+    return index < cameras.size() ? cameras[index].lock() : boost::shared_ptr<Camera>();
+}
+
+void Node::addInstanceLight(boost::shared_ptr<Light> light)
+{
+    if (!light || !sceneManager.lock())
+        return;
+    lights.push_back(light);
+    triggerPlain("NodeAddedLight", id + "," + light->getID());
+}
+
+boost::shared_ptr<Light> Node::getInstanceLight(unsigned int index) const
+{
+    return index < lights.size() ? lights[index] : boost::shared_ptr<Light>();
+}
+
+void Node::addInstanceGeometry(boost::shared_ptr<InstanceGeometry> instance)
+{
+    if (instance)
+        instanceGeometries.push_back(instance);
+}
+
+boost::shared_ptr<InstanceGeometry> Node::getInstanceGeometry(unsigned int index) const
+{
+    return index < instanceGeometries.size() ? instanceGeometries[index] : boost::shared_ptr<InstanceGeometry>();
+}
+
+void Node::removeInstanceGeometry(boost::shared_ptr<InstanceGeometry> instance)
+{
+    if (!instance)
+        return;
+    auto it = std::find(instanceGeometries.begin(), instanceGeometries.end(), instance);
+    if (it != instanceGeometries.end())
+        instanceGeometries.erase(it);
+}
+
+void Node::addInstanceController(boost::shared_ptr<InstanceController> instance)
+{
+    if (instance)
+        instanceControllers.push_back(instance);
+}
+
+boost::shared_ptr<InstanceController> Node::getInstanceController(unsigned int index) const
+{
+    return index < instanceControllers.size() ? instanceControllers[index] : boost::shared_ptr<InstanceController>();
+}
+
+std::vector<boost::shared_ptr<InstanceGeometry>> Node::combinedInstances() const
+{
+    std::vector<boost::shared_ptr<InstanceGeometry>> list = instanceGeometries;
+    for (const boost::shared_ptr<InstanceController>& controller : instanceControllers)
+        list.push_back(controller ? controller->getInstanceGeometry() : boost::shared_ptr<InstanceGeometry>());
+    return list;
+}
+
+void Node::setMaterial(boost::shared_ptr<Material> material, unsigned int instanceIndex, unsigned int primitiveIndex)
+{
+    const std::vector<boost::shared_ptr<InstanceGeometry>> list = combinedInstances();
+    if (!material || instanceIndex >= list.size())
+        return;
+#ifdef VELMARIS_NODE_BINDS_MESH_MATERIALS
+    // An entry without instance or geometry binds nothing.
+    const boost::shared_ptr<InstanceGeometry>& instance = list[instanceIndex];
+    boost::shared_ptr<IGeometry> geometry = instance ? instance->getGeometry() : boost::shared_ptr<IGeometry>();
+    if (geometry && geometry->getType() == IGeometry::MESH) {
+        boost::shared_ptr<Mesh> mesh = boost::dynamic_pointer_cast<Mesh>(geometry);
+        boost::shared_ptr<IMeshPrimitive> primitive = mesh ? mesh->getPrimitive(primitiveIndex)
+                                                           : boost::shared_ptr<IMeshPrimitive>();
+        if (primitive)
+            instance->setMaterial(primitive->getMaterialSymbol(), material);
+    }
+#endif
+    triggerPlain("NodeMaterialChanged", id + "," + std::to_string(instanceIndex) + "," +
+                                            std::to_string(primitiveIndex) + "," + material->getMaterialID());
+}
+
+// ---------------------------------------------------------------- layers
+
+void Node::addToLayer(int layerId)
+{
+    layers.insert(layerId);
+    boost::shared_ptr<SceneManager> scene = sceneManager.lock();
+    if (scene && scene->getLayerManager())
+        triggerPlain("NodeAddedLayer", id + "," + scene->getLayerManager()->getLayerName(layerId));
+}
+
+void Node::addToLayer(const std::string& layerName)
+{
+    boost::shared_ptr<SceneManager> scene = sceneManager.lock();
+    if (scene && scene->getLayerManager())
+        addToLayer(scene->getLayerManager()->getLayerID(layerName));
+}
+
+void Node::removeFromLayer(int layerId)
+{
+    boost::shared_ptr<SceneManager> scene = sceneManager.lock();
+    if (!scene || !scene->getLayerManager())
+        return;
+    layers.erase(layerId);
+    triggerPlain("NodeRemovedLayer", id + "," + scene->getLayerManager()->getLayerName(layerId));
+}
+
+void Node::removeFromLayer(const std::string& layerName)
+{
+    boost::shared_ptr<SceneManager> scene = sceneManager.lock();
+    if (scene && scene->getLayerManager())
+        removeFromLayer(scene->getLayerManager()->getLayerID(layerName));
+}
+
+bool Node::inLayer(const std::string& layerName) const
+{
+    boost::shared_ptr<SceneManager> scene = sceneManager.lock();
+    if (!scene || !scene->getLayerManager())
+        return false;
+    return inLayer(scene->getLayerManager()->getLayerID(layerName));
+}
+
+std::string Node::getLayerName(int layerId) const
+{
+    boost::shared_ptr<SceneManager> scene = sceneManager.lock();
+    if (!scene || !scene->getLayerManager())
+        return std::string();
+    return scene->getLayerManager()->getLayerName(layerId);
+}
+
+const std::set<std::string> Node::getLayersNames() const
+{
+    std::set<std::string> names;
+    boost::shared_ptr<SceneManager> scene = sceneManager.lock();
+    if (!scene || !scene->getLayerManager())
+        return names;
+    for (int layerId : layers)
+        names.insert(scene->getLayerManager()->getLayerName(layerId));
+    return names;
+}
+
+void Node::setVisible(bool visible)
+{
+    if (visible)
+        removeFromLayer(0);
+    else
+        addToLayer(0);
+}
+
+// ---------------------------------------------------------------- transformation state
+
+void Node::triggerTransformationUpdate()
+{
+    Eigen::Matrix4f local = Eigen::Matrix4f::Identity();
+    local.topLeftCorner<3, 3>() = rotation.topLeftCorner<3, 3>() * scaleFactors.asDiagonal();
+    local.block<3, 1>(0, 3) = translation.vector() + rotation.block<3, 1>(0, 3);
+    transformations = local;
+
+    boost::shared_ptr<core::event::EventManager> manager = sceneEventManager();
+    if (!manager)
+        return;
+    const core::utils::Matrix text(transformations.data());
+    manager->triggerEvent(
+        Event(EventType("NodeTransformationUpdate"), EventData(id + "," + text.toEventDataString()), ""));
+    manager->triggerEvent(Event(EventType("SceneUpdate"), EventData(""), ""));
+}
+
+void Node::setTranslation(Eigen::Translation3f value)
+{
+    translation = value;
+    triggerTransformationUpdate();
+}
+
+void Node::addTranslation(float x, float y, float z)
+{
+    addTranslation(Eigen::Vector3f(x, y, z));
+}
+
+void Node::addTranslation(Eigen::Vector3f value)
+{
+    translation.vector() += value;
+    triggerTransformationUpdate();
+}
+
+void Node::move(float x, float y, float z)
+{
+    move(Eigen::Vector3f(x, y, z));
+}
+
+void Node::move(Eigen::Vector3f value)
+{
+    // S o R applied to the point: the step follows the node's rotated axes
+    // and its scale.
+    const Eigen::Matrix3f s = scaleFactors.asDiagonal();
+    translation.vector() += s * (rotation.topLeftCorner<3, 3>() * value) + s * rotation.block<3, 1>(0, 3);
+    triggerTransformationUpdate();
+}
+
+void Node::setRotation(Eigen::Matrix4f value)
+{
+    rotation = value;
+    triggerTransformationUpdate();
+}
+
+void Node::setRotation(Eigen::Transform<float, 3, Eigen::Affine> value)
+{
+    rotation = value.matrix();
+    triggerTransformationUpdate();
+}
+
+void Node::rotate(Eigen::Matrix3f m)
+{
+    Eigen::Matrix3f product = rotation.topLeftCorner<3, 3>() * m;
+    if (normaliseColumns(product))
+        rotation.topLeftCorner<3, 3>() = product;
+    triggerTransformationUpdate();
+}
+
+void Node::addRotation(Eigen::Matrix3f m)
+{
+    rotate(m);
+}
+
+void Node::setScale(Eigen::Vector3f value)
+{
+    scaleFactors = value;
+    triggerTransformationUpdate();
+}
+
+void Node::scale(Eigen::Vector3f value)
+{
+    setScale(value);
+}
+
+void Node::setTransformations(Eigen::Matrix4f m)
+{
+    translation.vector() = m.block<3, 1>(0, 3);
+    Eigen::Matrix3f linear = m.topLeftCorner<3, 3>();
+    if (normaliseColumns(linear))
+        rotation.topLeftCorner<3, 3>() = linear;
+    triggerTransformationUpdate();
+}
+
+void Node::setTransformations(Eigen::Translation3f t, Eigen::Matrix4f r)
+{
+    translation = t;
+    rotation = r;
+    triggerTransformationUpdate();
+}
+
+void Node::addTransformation(Eigen::Matrix4f m)
+{
+    // The translation of m enters once, in the parent's frame; the rotation
+    // keeps its own translation column.
+    translation.vector() += m.block<3, 1>(0, 3);
+    rotation.topLeftCorner<3, 3>() = rotation.topLeftCorner<3, 3>() * m.topLeftCorner<3, 3>();
+    rotation.row(3) << 0.0f, 0.0f, 0.0f, 1.0f;
+    triggerTransformationUpdate();
+}
+
+void Node::addTransformation(boost::shared_ptr<ITransformation> element)
+{
+    if (!element)
+        return;
+    switch (element->getType()) {
+    case ITransformation::MATRIX:
+        if (boost::shared_ptr<TransformationMatrix> t = boost::dynamic_pointer_cast<TransformationMatrix>(element)) {
+            const Eigen::Matrix4f m = Eigen::Map<const Eigen::Matrix4f>(t->getMatrix().getMatrix());
+            move(m.block<3, 1>(0, 3));
+            Eigen::Matrix3f rot, scl;
+            Eigen::Affine3f(m).computeRotationScaling(&rot, &scl);
+            rotate(rot);
+            scaleFactors = scl.diagonal();
+            triggerTransformationUpdate();
+        }
+        break;
+    case ITransformation::ROTATE:
+        if (boost::shared_ptr<TransformationRotate> t = boost::dynamic_pointer_cast<TransformationRotate>(element)) {
+            // A rotation is built from a unit axis only; a zero axis turns
+            // nothing.
+            Eigen::Vector3f axis(t->getRotationAxis()[0], t->getRotationAxis()[1], t->getRotationAxis()[2]);
+            const float length = axis.norm();
+            if (length > 0.0f && std::isfinite(length))
+                rotate(Eigen::AngleAxisf(t->getAngle() * kDegreesToRadians, axis / length).toRotationMatrix());
+            else
+                rotate(Eigen::Matrix3f::Identity());
+        }
+        break;
+    case ITransformation::SCALE:
+        if (boost::shared_ptr<TransformationScale> t = boost::dynamic_pointer_cast<TransformationScale>(element)) {
+            scaleFactors = Eigen::Vector3f(t->getScaleX(), t->getScaleY(), t->getScaleZ());
+            triggerTransformationUpdate();
+        }
+        break;
+    case ITransformation::TRANSLATE:
+        if (boost::shared_ptr<TransformationTranslate> t =
+                boost::dynamic_pointer_cast<TransformationTranslate>(element)) {
+            const TransformationTranslate::Vector& v = t->getTranslation();
+            move(Eigen::Vector3f(v[0], v[1], v[2]));
+        }
+        break;
+    case ITransformation::LOOKAT:
+    case ITransformation::SKEW:
+    default:
+        break;
+    }
+    originalTransformations.push_back(element);
+}
+
+Eigen::Matrix4f Node::getCombinedTransformations() const
+{
+    // Multiplied from the root down, as parent world x local at each level.
+    std::vector<boost::shared_ptr<Node>> ancestors;
+    for (boost::shared_ptr<Node> p = parent.lock(); p; p = p->parent.lock())
+        ancestors.push_back(p);
+    if (ancestors.empty())
+        return transformations;
+    Eigen::Matrix4f world = ancestors.back()->transformations;
+    for (auto it = ancestors.rbegin() + 1; it != ancestors.rend(); ++it)
+        world = world * (*it)->transformations;
+    return world * transformations;
+}
+
+Eigen::Matrix4f Node::getCombinedRotations() const
+{
+    std::vector<boost::shared_ptr<Node>> ancestors;
+    for (boost::shared_ptr<Node> p = parent.lock(); p; p = p->parent.lock())
+        ancestors.push_back(p);
+    if (ancestors.empty())
+        return rotation;
+    Eigen::Matrix4f world = ancestors.back()->rotation;
+    for (auto it = ancestors.rbegin() + 1; it != ancestors.rend(); ++it)
+        world = world * (*it)->rotation;
+    return world * rotation;
+}
+
+bool Node::ownWorldBox(Eigen::Vector3f& min, Eigen::Vector3f& max) const
+{
+    bool found = false;
+    Eigen::Matrix4f world;
+    for (const boost::shared_ptr<InstanceGeometry>& instance : combinedInstances()) {
+        boost::shared_ptr<IGeometry> geometry = instance ? instance->getGeometry() : boost::shared_ptr<IGeometry>();
+        if (!geometry)
+            continue;
+        if (!found)
+            world = getCombinedTransformations();
+        const Eigen::Vector3f lo = geometry->getBVMin();
+        const Eigen::Vector3f hi = geometry->getBVMax();
+        // Every corner: under rotation any of them may be the extreme one.
+        for (int corner = 0; corner < 8; ++corner) {
+            const Eigen::Vector4f p((corner & 1) ? hi.x() : lo.x(), (corner & 2) ? hi.y() : lo.y(),
+                                    (corner & 4) ? hi.z() : lo.z(), 1.0f);
+            const Eigen::Vector3f q = (world * p).head<3>();
+            if (!found) {
+                min = max = q;
+                found = true;
+            } else {
+                min = min.cwiseMin(q);
+                max = max.cwiseMax(q);
+            }
+        }
+    }
+    return found;
+}
+
+void Node::subtreeBox(Eigen::Vector3f& min, Eigen::Vector3f& max) const
+{
+    if (!ownWorldBox(min, max))
+        min = max = (getCombinedTransformations() * Eigen::Vector4f(0.0f, 0.0f, 0.0f, 1.0f)).head<3>();
+    for (const boost::shared_ptr<Node>& child : children) {
+        Eigen::Vector3f childMin, childMax;
+        child->subtreeBox(childMin, childMax);
+        min = min.cwiseMin(childMin);
+        max = max.cwiseMax(childMax);
+    }
+}
+
+Eigen::Vector3f Node::getBVMin() const
+{
+    Eigen::Vector3f min, max;
+    subtreeBox(min, max);
+    return min;
+}
+
+Eigen::Vector3f Node::getBVMax() const
+{
+    Eigen::Vector3f min, max;
+    subtreeBox(min, max);
+    return max;
+}
+
+Eigen::Vector3f Node::getBVCenter() const
+{
+    Eigen::Vector3f min, max;
+    subtreeBox(min, max);
+    return (min + max) * 0.5f;
+}
+
+} // namespace scene
+} // namespace velmaris

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <Eigen/Core>
+
+#include "scene/Export.h"
+#include "scene/IPhysicsShape.h"
+
+namespace velmaris {
+namespace scene {
+
+// A cylinder closed by two half spheres.
+class VELMARIS_SCENE_API ShapeCapsule final : public IPhysicsShape {
+public:
+    ShapeCapsule(float height, Eigen::Vector2f radius);
+
+    ShapeType getType() override;
+
+private:
+    float height;
+    Eigen::Vector2f radius;
+};
+
+} // namespace scene
+} // namespace velmaris

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <Eigen/Core>
+
+#include "scene/Export.h"
+#include "scene/IPhysicsShape.h"
+
+namespace velmaris {
+namespace scene {
+
+// A cylinder along the y axis; its section may be elliptical (two radii).
+class VELMARIS_SCENE_API ShapeCylinder final : public IPhysicsShape {
+public:
+    ShapeCylinder(float height, Eigen::Vector2f radius);
+
+    ShapeType getType() override;
+
+private:
+    float height;
+    Eigen::Vector2f radius;
+};
+
+} // namespace scene
+} // namespace velmaris

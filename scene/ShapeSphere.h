@@ -1,0 +1,23 @@
+#pragma once
+
+#include <Eigen/Core>
+
+#include "scene/Export.h"
+#include "scene/IPhysicsShape.h"
+
+namespace velmaris {
+namespace scene {
+
+// A sphere centred on the origin.
+class VELMARIS_SCENE_API ShapeSphere final : public IPhysicsShape {
+public:
+    explicit ShapeSphere(float radius);
+
+    ShapeType getType() override;
+
+private:
+    float radius;
+};
+
+} // namespace scene
+} // namespace velmaris

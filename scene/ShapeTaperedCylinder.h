@@ -1,0 +1,25 @@
+#pragma once
+
+#include <Eigen/Core>
+
+#include "scene/Export.h"
+#include "scene/IPhysicsShape.h"
+
+namespace velmaris {
+namespace scene {
+
+// A cylinder whose two ends have different (possibly elliptical) radii.
+class VELMARIS_SCENE_API ShapeTaperedCylinder final : public IPhysicsShape {
+public:
+    ShapeTaperedCylinder(float height, Eigen::Vector2f radius1, Eigen::Vector2f radius2);
+
+    ShapeType getType() override;
+
+private:
+    float height;
+    Eigen::Vector2f radius1;
+    Eigen::Vector2f radius2;
+};
+
+} // namespace scene
+} // namespace velmaris
