@@ -26,6 +26,50 @@ const SpaceTable spaces;
 inline bool isSpace(char c) { return spaces.space[static_cast<unsigned char>(c)]; }
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+inline float withSign(float x, bool negative)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits ^= static_cast<std::uint32_t>(negative) << 31;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+}
+
+// Eight characters at a time, for the digit runs of numbers: a number's
+// length varies, and a loop over its characters mispredicts where it ends.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool wordDigits = true;
+#else
+constexpr bool wordDigits = false;
+#endif
+
+// The eight characters at p with '0' taken from each (digits become 0 to 9).
+inline std::uint64_t loadDigits(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word ^ 0x3030303030303030ull;
+}
+
+// How many of the eight start with digits (0 to 8).
+inline int digitRun(std::uint64_t digits)
+{
+    const std::uint64_t nonDigit =
+        (digits | ((digits & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull)) & 0x8080808080808080ull;
+    return nonDigit ? __builtin_ctzll(nonDigit) >> 3 : 8;
+}
+
+// The value of the first n (0 to 8) of them.
+inline std::uint32_t digitValue(std::uint64_t digits, int n)
+{
+    if (n == 0)
+        return 0;
+    std::uint64_t v = (digits << (8 * (8 - n))) & 0x0F0F0F0F0F0F0F0Full;
+    v = (v * 2561) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    return static_cast<std::uint32_t>(((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
+}
+
 enum Read { READ_OK, READ_END, READ_BAD };
 
 // Whether a float text whose value does not fit a float is too small (the
@@ -115,6 +159,16 @@ public:
         }
         if (q == end || !isDigit(*q))
             return READ_BAD;
+        if (wordDigits && end - q >= 16) {
+            const std::uint64_t digits = loadDigits(q);
+            const int n = digitRun(digits);
+            if (n < 8) { // below 10^7: in range
+                const std::int64_t magnitude = digitValue(digits, n);
+                value = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+                p = q + n;
+                return READ_OK;
+            }
+        }
         // Stops growing once past any 32-bit value, so it cannot overflow.
         std::uint64_t magnitude = 0;
         for (; q != end && isDigit(*q); ++q)
@@ -135,21 +189,53 @@ public:
     bool readShortDecimal(const char* q, bool negative, float& value)
     {
         static const float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-        std::uint64_t mantissa = 0;
-        int digits = 0;
-        int fractionDigits = 0;
-        for (; q != end && isDigit(*q) && digits < 19; ++q, ++digits)
-            mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
-        if (q != end && *q == '.') {
-            for (++q; q != end && isDigit(*q) && digits < 19; ++q, ++digits, ++fractionDigits)
-                mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+        if (wordDigits && end - q >= 32) {
+            const std::uint64_t integer = loadDigits(q);
+            const int integerDigits = digitRun(integer);
+            if (integerDigits < 8) {
+                std::uint64_t mantissa = digitValue(integer, integerDigits);
+                const char* r = q + integerDigits;
+                int fractionDigits = 0;
+                if (*r == '.') {
+                    const std::uint64_t fraction = loadDigits(++r);
+                    fractionDigits = digitRun(fraction);
+                    static const std::uint32_t scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
+                                                          100000000};
+                    mantissa = mantissa * scale[fractionDigits] + digitValue(fraction, fractionDigits);
+                    r += fractionDigits;
+                }
+                if (integerDigits + fractionDigits == 0 || mantissa > (1u << 24) || isDigit(*r) || *r == 'e'
+                    || *r == 'E')
+                    return false;
+                const float x = static_cast<float>(mantissa) / powers[fractionDigits];
+                value = withSign(x, negative);
+                p = r;
+                return true;
+            }
         }
-        if (digits == 0 || digits == 19 || fractionDigits > 10 || mantissa > (1u << 24))
+        // At most 18 digits and the point: the mantissa stays below 10^18.
+        const char* const stop = end - q > 19 ? q + 19 : end;
+        const char* const first = q;
+        std::uint64_t mantissa = 0;
+        for (; q != stop && isDigit(*q); ++q)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+        long digits = q - first;
+        long fractionDigits = 0;
+        if (q != stop && *q == '.') {
+            const char* const fraction = ++q;
+            for (; q != stop && isDigit(*q); ++q)
+                mantissa = mantissa * 10 + static_cast<unsigned>(*q - '0');
+            fractionDigits = q - fraction;
+            digits += fractionDigits;
+        }
+        if (q == stop && stop != end) // too long for this path
+            return false;
+        if (digits == 0 || fractionDigits > 10 || mantissa > (1u << 24))
             return false;
         if (q != end && (isDigit(*q) || *q == 'e' || *q == 'E'))
             return false;
         const float x = static_cast<float>(mantissa) / powers[fractionDigits];
-        value = negative ? -x : x;
+        value = withSign(x, negative);
         p = q;
         return true;
     }
@@ -165,12 +251,10 @@ public:
         skipSpace();
         if (p == end)
             return READ_END;
+        // Without branches on the sign, which is as often '-' as not.
         const char* q = p;
-        bool negative = false;
-        if (*q == '+' || *q == '-') {
-            negative = *q == '-';
-            ++q;
-        }
+        const bool negative = *q == '-';
+        q += negative | (*q == '+');
         if (q == end || !(isDigit(*q) || *q == '.'))
             return READ_BAD;
         if (readShortDecimal(q, negative, value))
@@ -187,7 +271,7 @@ public:
                 return READ_BAD;
             x = 0.0f;
         }
-        value = negative ? -x : x;
+        value = withSign(x, negative);
         p = r.ptr;
         return READ_OK;
     }
@@ -274,29 +358,49 @@ PlyParser::Status PlyParser::parse(const char* data, std::size_t size, PlyData& 
             return COUNT_TOO_LARGE;
     }
 
-    // Each component of a vertex goes to a slot; slot 0 takes the values
-    // that are dropped. A group's stream is filled when its first name
-    // ("x", "nx", "u", "red") is declared; components not declared are 0,
-    // alpha 1.
-    enum { SLOTS = 13 };
-    std::vector<int> slots;
-    slots.reserve(out.vertexProperties.size());
-    bool hasPosition = false, hasNormal = false, hasUV = false, hasColor = false;
+    // Each vertex property writes one component of a group (position,
+    // normal, uv, colour) straight into that group's list. A group is filled
+    // when its first name ("x", "nx", "u", "red") is declared; its other
+    // components are 0 unless declared, alpha 1. The values of other names,
+    // and of names whose group is not filled, are read and dropped.
+    enum { DROPPED, POSITIONS, NORMALS, UVS, COLORS, GROUPS };
+    static const int groupOf[13] = {DROPPED, POSITIONS, POSITIONS, POSITIONS, NORMALS, NORMALS, NORMALS,
+                                    UVS,     UVS,       COLORS,    COLORS,    COLORS,  COLORS};
+    static const int componentOf[13] = {0, 0, 1, 2, 0, 1, 2, 0, 1, 0, 1, 2, 3};
+    bool filled[GROUPS] = {false, false, false, false, false};
     for (const PlyProperty& property : out.vertexProperties) {
-        slots.push_back(property.first >= 0 && property.first < SLOTS ? property.first : 0);
-        hasPosition = hasPosition || property.first == PLY_NAME_X;
-        hasNormal = hasNormal || property.first == PLY_NAME_NX;
-        hasUV = hasUV || property.first == PLY_NAME_U;
-        hasColor = hasColor || property.first == PLY_NAME_RED;
+        filled[POSITIONS] = filled[POSITIONS] || property.first == PLY_NAME_X;
+        filled[NORMALS] = filled[NORMALS] || property.first == PLY_NAME_NX;
+        filled[UVS] = filled[UVS] || property.first == PLY_NAME_U;
+        filled[COLORS] = filled[COLORS] || property.first == PLY_NAME_RED;
     }
-    if (hasPosition)
-        out.positions.reserve(vertexTotal * 3);
-    if (hasNormal)
-        out.normals.reserve(vertexTotal * 3);
-    if (hasUV)
-        out.uvs.reserve(vertexTotal * 2);
-    if (hasColor)
-        out.colors.reserve(vertexTotal * 4);
+    struct Target {
+        int group;
+        int component;
+    };
+    std::vector<Target> targets;
+    targets.reserve(out.vertexProperties.size());
+    for (const PlyProperty& property : out.vertexProperties) {
+        const int name = property.first >= 0 && property.first < 13 ? property.first : 0;
+        const int group = groupOf[name];
+        targets.push_back(filled[group] ? Target{group, componentOf[name]} : Target{DROPPED, 0});
+    }
+    // The lists get their final size now (bounded by the check above).
+    std::vector<float>* lists[GROUPS] = {nullptr, &out.positions, &out.normals, &out.uvs, &out.colors};
+    const std::size_t strides[GROUPS] = {0, 3, 3, 2, 4};
+    float dropped = 0.0f;
+    float* cursor[GROUPS] = {&dropped, &dropped, &dropped, &dropped, &dropped};
+    std::size_t advance[GROUPS] = {0, 0, 0, 0, 0};
+    for (int group = POSITIONS; group < GROUPS; ++group) {
+        if (!filled[group])
+            continue;
+        lists[group]->assign(vertexTotal * strides[group], 0.0f);
+        cursor[group] = lists[group]->data();
+        advance[group] = strides[group];
+    }
+    if (filled[COLORS])
+        for (std::size_t alpha = 3; alpha < out.colors.size(); alpha += 4)
+            out.colors[alpha] = 1.0f;
     out.faces.indices.reserve(std::min<std::uint64_t>(faceTotal * 3, bodySize / 2 + 1));
 
     std::int64_t largestIndex = -1;
@@ -305,26 +409,16 @@ PlyParser::Status PlyParser::parse(const char* data, std::size_t size, PlyData& 
         if (count < 1)
             continue;
         if (element.first == PLY_ELEMENT_VERTEX) {
-            if (slots.empty())
+            if (targets.empty())
                 continue;
-            // Every declared slot is written in each record, so the others
-            // keep these values throughout.
-            float value[SLOTS] = {};
-            value[PLY_NAME_ALPHA] = 1.0f;
             for (std::int32_t record = 0; record < count; ++record) {
-                for (int slot : slots) {
-                    Read r = in.readFloat(value[slot]);
+                for (const Target& target : targets) {
+                    Read r = in.readFloat(cursor[target.group][target.component]);
                     if (r != READ_OK)
                         return failure(r);
                 }
-                if (hasPosition)
-                    out.positions.insert(out.positions.end(), value + PLY_NAME_X, value + PLY_NAME_Z + 1);
-                if (hasNormal)
-                    out.normals.insert(out.normals.end(), value + PLY_NAME_NX, value + PLY_NAME_NZ + 1);
-                if (hasUV)
-                    out.uvs.insert(out.uvs.end(), value + PLY_NAME_U, value + PLY_NAME_V + 1);
-                if (hasColor)
-                    out.colors.insert(out.colors.end(), value + PLY_NAME_RED, value + PLY_NAME_ALPHA + 1);
+                for (int group = POSITIONS; group < GROUPS; ++group)
+                    cursor[group] += advance[group];
             }
             out.vertexCount += static_cast<std::size_t>(count);
         } else if (element.first == PLY_ELEMENT_FACE) {

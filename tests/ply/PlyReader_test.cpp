@@ -383,3 +383,38 @@ TEST_F(Reader, EveryRealFileLoadsWithTheWordByWordResult)
         own->stop();
     }
 }
+
+TEST_F(Reader, FuzzSeedsAndFoundInputsLoadOrFailWithTheSceneUntouched)
+{
+    std::size_t files = 0;
+    for (const char* folder : {"/corpus", "/regressions"}) {
+        const fs::path path(std::string(VELMARIS_FUZZ_DIR) + folder);
+        if (!fs::is_directory(path))
+            continue;
+        for (fs::directory_iterator it(path), end; it != end; ++it) {
+            if (!fs::is_regular_file(it->path()))
+                continue;
+            SCOPED_TRACE(it->path().string());
+            const std::string text = readFile(it->path().string());
+            velmaris::ply::PlyData data;
+            const bool good = PlyParser::parse(text.data(), text.size(), data) == PlyParser::OK;
+            boost::shared_ptr<SceneManager> own = boost::make_shared<SceneManager>();
+            EXPECT_EQ(PlyReader(it->path().string()).loadScene(own), good);
+            if (good) {
+                boost::shared_ptr<Mesh> mesh;
+                std::vector<boost::shared_ptr<IGeometry>> geometries;
+                own->getGeometryManager()->getGeometries(geometries);
+                ASSERT_EQ(geometries.size(), 1u);
+                mesh = boost::dynamic_pointer_cast<Mesh>(geometries[0]);
+                for (unsigned int i = 0; i < mesh->getPrimitiveCount(); ++i)
+                    mesh->getPrimitive(i)->getPrimitives();
+            } else {
+                EXPECT_EQ(own->getGeometryManager()->getCount(), 0u);
+                EXPECT_EQ(own->getCameraCount(), 0u);
+            }
+            own->stop();
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 0u);
+}
