@@ -72,6 +72,9 @@ inline std::uint32_t digitValue(std::uint64_t digits, int n)
 
 enum Read { READ_OK, READ_END, READ_BAD };
 
+// Exact floats: 10^10 < 2^34 needs 24 bits of mantissa at most.
+const float powersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
 // Whether a float text whose value does not fit a float is too small (the
 // stream then gives zero) rather than too large (the stream fails). The text
 // is [first, last): digits, at most one '.', an optional exponent.
@@ -146,7 +149,7 @@ public:
 
     // An optional sign and decimal digits; a value out of range fails, as
     // it fails the stream, after every digit was taken.
-    Read readInt(std::int32_t& value)
+    __attribute__((always_inline)) Read readInt(std::int32_t& value)
     {
         skipSpace();
         if (p == end)
@@ -169,7 +172,12 @@ public:
                 return READ_OK;
             }
         }
-        // Stops growing once past any 32-bit value, so it cannot overflow.
+        return readLongInt(q, negative, value);
+    }
+
+    // Stops growing once past any 32-bit value, so it cannot overflow.
+    __attribute__((noinline)) Read readLongInt(const char* q, bool negative, std::int32_t& value)
+    {
         std::uint64_t magnitude = 0;
         for (; q != end && isDigit(*q); ++q)
             if (magnitude <= 0xFFFFFFFFull)
@@ -186,9 +194,8 @@ public:
     // taken away, form an integer m below 2^24 with at most 10 digits after
     // the point: m and the power of ten are exact floats, so one division
     // rounds the value exactly. Anything else is left to from_chars.
-    bool readShortDecimal(const char* q, bool negative, float& value)
+    __attribute__((always_inline)) bool readShortDecimal(const char* q, bool negative, float& value)
     {
-        static const float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
         if (wordDigits && end - q >= 32) {
             const std::uint64_t integer = loadDigits(q);
             const int integerDigits = digitRun(integer);
@@ -207,12 +214,19 @@ public:
                 if (integerDigits + fractionDigits == 0 || mantissa > (1u << 24) || isDigit(*r) || *r == 'e'
                     || *r == 'E')
                     return false;
-                const float x = static_cast<float>(mantissa) / powers[fractionDigits];
+                const float x = static_cast<float>(mantissa) / powersOfTen[fractionDigits];
                 value = withSign(x, negative);
                 p = r;
                 return true;
             }
         }
+        return readShortDecimalNearEnd(q, negative, value);
+    }
+
+    // The same, a character at a time, for numbers near the end of the
+    // buffer or with eight or more integer digits.
+    __attribute__((noinline)) bool readShortDecimalNearEnd(const char* q, bool negative, float& value)
+    {
         // At most 18 digits and the point: the mantissa stays below 10^18.
         const char* const stop = end - q > 19 ? q + 19 : end;
         const char* const first = q;
@@ -234,7 +248,7 @@ public:
             return false;
         if (q != end && (isDigit(*q) || *q == 'e' || *q == 'E'))
             return false;
-        const float x = static_cast<float>(mantissa) / powers[fractionDigits];
+        const float x = static_cast<float>(mantissa) / powersOfTen[fractionDigits];
         value = withSign(x, negative);
         p = q;
         return true;
@@ -246,7 +260,7 @@ public:
     // fails), "inf", "nan" and hexadecimal are not numbers, a value too large
     // fails and one too small gives zero. from_chars rounds exactly as the
     // stream's conversion does.
-    Read readFloat(float& value)
+    __attribute__((always_inline)) Read readFloat(float& value)
     {
         skipSpace();
         if (p == end)
@@ -259,6 +273,13 @@ public:
             return READ_BAD;
         if (readShortDecimal(q, negative, value))
             return READ_OK;
+        return readAnyFloat(q, negative, value);
+    }
+
+    // Any other number text, with its exponent, its many digits or its
+    // value out of range.
+    __attribute__((noinline)) Read readAnyFloat(const char* q, bool negative, float& value)
+    {
         float x = 0.0f;
         std::from_chars_result r = std::from_chars(q, end, x, std::chars_format::general);
         if (r.ec == std::errc::invalid_argument)

@@ -1,6 +1,8 @@
 #include "ply/PlyReader.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -75,20 +77,21 @@ PlyReader::~PlyReader()
 
 void PlyReader::setStreamOptimization(bool optimize) { streamOptimization = optimize; }
 
-bool PlyReader::readFile(std::string& text)
+bool PlyReader::readFile(std::unique_ptr<char[]>& text, std::size_t& size)
 {
     file.clear();
     file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    if (size < 0)
+    const std::streamoff length = file.tellg();
+    if (length < 0)
         return false;
     file.seekg(0, std::ios::beg);
-    text.resize(static_cast<std::size_t>(size));
-    file.read(&text[0], size);
+    // Not zero-filled first: every byte used is read.
+    text.reset(new char[static_cast<std::size_t>(length)]);
+    file.read(text.get(), length);
     if (file.bad())
         return false;
     // A file that shrank since its size was taken is read as far as it goes.
-    text.resize(static_cast<std::size_t>(file.gcount()));
+    size = static_cast<std::size_t>(file.gcount());
     file.clear();
     return true;
 }
@@ -104,12 +107,13 @@ bool PlyReader::loadScene(boost::shared_ptr<scene::SceneManager> scene)
 
     PlyData data;
     try {
-        std::string text;
-        if (!readFile(text)) {
+        std::unique_ptr<char[]> text;
+        std::size_t size = 0;
+        if (!readFile(text, size)) {
             logger << IO_ERROR;
             return false;
         }
-        const PlyParser::Status status = PlyParser::parse(text.data(), text.size(), data);
+        const PlyParser::Status status = PlyParser::parse(text.get(), size, data);
         if (status != PlyParser::OK) {
             logger << PlyParser::message(status);
             return false;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -41,8 +43,8 @@ public:
     void setStreamOptimization(bool optimize);
 
 protected:
-    // Reads the whole file into text; false on an I/O error.
-    bool readFile(std::string& text);
+    // Reads the whole file into text, size bytes; false on an I/O error.
+    bool readFile(std::unique_ptr<char[]>& text, std::size_t& size);
     // Builds the mesh, the node and the camera from a checked file.
     void addToScene(boost::shared_ptr<scene::SceneManager> scene, PlyData& data);
 
