@@ -157,14 +157,17 @@ TEST(PlyParserVertices, UnknownPropertiesConsumeOneValueEachAndMissingComponents
 {
     PlyData data;
     ASSERT_EQ(parseBoth("ply\nelement vertex 2\nproperty float confidence\nproperty float x\n"
-                        "property float intensity\nproperty float nx\nproperty float alpha\nend_header\n"
-                        "9 1 9 0.5 0.25\n9 2 9 -1 0\n",
+                        "property float intensity\nproperty float nx\nproperty float alpha\nproperty float s\n"
+                        "property float t\nproperty float v\nend_header\n"
+                        "9 1 9 0.5 0.25 7 7 7\n9 2 9 -1 0 7 7 7\n",
                         data),
               PlyParser::OK);
-    // "y", "z", "ny", "nz" are not declared; "alpha" alone makes no colour.
+    // "y", "z", "ny", "nz" are not declared; "alpha" alone makes no colour,
+    // "v" alone no texture coordinates, and "s" and "t" are not "u" and "v".
     EXPECT_EQ(data.positions, (std::vector<float>{1, 0, 0, 2, 0, 0}));
     EXPECT_EQ(data.normals, (std::vector<float>{0.5f, 0, 0, -1, 0, 0}));
     EXPECT_TRUE(data.colors.empty());
+    EXPECT_TRUE(data.uvs.empty());
 }
 
 TEST(PlyParserVertices, NumbersAreReadAsATextStreamReadsThem)
