@@ -188,7 +188,8 @@ void PlyReader::addToScene(boost::shared_ptr<scene::SceneManager> scene, PlyData
         new InstanceGeometry(mesh, scene->getMaterialWithID("defaultMaterial"))));
     scene->getRoot()->addNode(node);
 
-    const std::string cameraID = scene->createNewCamera(static_cast<Camera::Type>(0), "camera_node", "");
+    // Camera type 0; an empty parent id puts a new "camera_node" under the root.
+    const std::string cameraID = scene->createNewCamera(Camera::PERSPECTIVE, "camera_node", "");
     boost::shared_ptr<Camera> camera = scene->getCameraByID(cameraID);
 
     boost::shared_ptr<Node> root = scene->getRoot();
