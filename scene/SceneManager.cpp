@@ -10,6 +10,8 @@
 #include "core/logger/BasicDecorator.h"
 #include "core/logger/FileWriterFactory.h"
 #include "core/system/MillisecClock.h"
+#include "scene/Animation.h"
+#include "scene/AnimationManager.h"
 #include "scene/CameraInstance.h"
 #include "scene/Controller.h"
 #include "scene/Node.h"
@@ -824,6 +826,21 @@ void SceneManager::setControllersLibrary(std::vector<boost::shared_ptr<Controlle
 
 // ---------------------------------------------------------------- animations
 // (defined with AnimationManager)
+
+void SceneManager::setAnimationsLibrary(std::vector<boost::shared_ptr<Animation>> library)
+{
+    dropEmpty(library);
+    animations = std::move(library);
+    for (const boost::shared_ptr<Animation>& animation : animations)
+        addID(animation->getID());
+    // The new player replaces the earlier one on the scene thread too: two
+    // players would write the same nodes on every pass.
+    const boost::shared_ptr<AnimationManager> previous = animationManager;
+    animationManager.reset(new AnimationManager());
+    if (previous)
+        removeSceneController(previous);
+    addSceneController(animationManager);
+}
 
 
 // ---------------------------------------------------------------- physics

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,6 +58,7 @@ boost::shared_ptr<ITransformation> matrixElement(const Eigen::Matrix4f& m)
 TEST(NodeTransform, PlacementCases)
 {
     static const Eigen::Matrix3f I = Eigen::Matrix3f::Identity();
+    static const float r = std::sqrt(0.5f);
     const Eigen::Vector3f one(1, 1, 1);
     struct Case {
         const char* name;
@@ -126,8 +128,8 @@ TEST(NodeTransform, PlacementCases)
          [](Node& n) { n.addTransformation(boost::make_shared<TransformationRotate>(Vec(0, 0, 1), 90)); },
          affine(kRz90), kRz90, one},
         {"rotate element with an axis not of unit length",
-         [](Node& n) { n.addTransformation(boost::make_shared<TransformationRotate>(Vec(0, 0, 2), 90)); },
-         affine(kRz90), kRz90, one},
+         [](Node& n) { n.addTransformation(boost::make_shared<TransformationRotate>(Vec(0, 3, 3), 90)); },
+         affine(m3(0, -r, r, r, 0.5f, 0.5f, -r, 0.5f, 0.5f)), m3(0, -r, r, r, 0.5f, 0.5f, -r, 0.5f, 0.5f), one},
         {"rotate element with a zero axis turns nothing",
          [](Node& n) { n.addTransformation(boost::make_shared<TransformationRotate>(Vec(0, 0, 0), 90)); }, affine(I),
          I, one},

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <thread>
@@ -64,6 +65,20 @@ TEST(Node, IdsCountUpAndCopiesKeepThem)
     ASSERT_EQ(copy->getChildCount(), 1u);
     EXPECT_EQ(copy->getChildNode(0), child) << "children are shared, not copied";
     EXPECT_EQ(child->getParent(), parent);
+}
+
+TEST(Node, IdsStartAtNodeZeroInAFreshProcess)
+{
+    // The threadsafe style runs the statement in a newly started copy of
+    // this program, where no node has been made yet.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Node first((boost::shared_ptr<SceneManager>()));
+            Node second((boost::shared_ptr<SceneManager>()));
+            std::exit(first.getID() == "Node0" && second.getID() == "Node1" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Node, IdsStayUniqueWhenNodesAreMadeOnSeveralThreads)
@@ -161,11 +176,11 @@ TEST(Node, AddNodeRefusesAnyChildThatWouldCloseACycle)
         const boost::shared_ptr<Node> childParent = cs.child->getParent();
         EventRecorder recorder(f.events, kNodeEvents);
         cs.parent->addNode(cs.child);
-        EXPECT_EQ(cs.parent->getChildCount(), before);
-        EXPECT_EQ(cs.child->getParent(), childParent);
+        // Stop here on failure: the walks below would not end.
+        ASSERT_EQ(cs.parent->getChildCount(), before);
+        ASSERT_EQ(cs.child->getParent(), childParent);
         EXPECT_TRUE(recorder.get().empty());
     }
-    // The walks still end.
     EXPECT_EQ(f.scene->getNodeArray().size(), 0u);
     f.scene->setRoot(root);
     EXPECT_EQ(f.scene->getNodeArray().size(), 7u) << "b and c are listed under a and under d";
