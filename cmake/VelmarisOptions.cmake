@@ -15,6 +15,15 @@ if(_velmaris_san)
     add_link_options(${_velmaris_san})
 endif()
 
+# The fuzz build instruments every library for libFuzzer's coverage; only the
+# fuzz targets link the fuzzer's main (fuzz/CMakeLists.txt).
+if(VELMARIS_BUILD_FUZZERS)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "VELMARIS_BUILD_FUZZERS needs clang (-DCMAKE_CXX_COMPILER=clang++)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # velmaris_add_library(<target> <dir> <export-define> [DEPS ...])
 # A shared library from every source of <dir>; the repository root is its
 # include directory, as it is for every target.

@@ -4,6 +4,7 @@
 
 #include "scene/IGeometry.h"
 #include "scene/InstanceGeometry.h"
+#include "scene/Node.h"
 #include "scene/PhysicsAttachment.h"
 #include "scene/PhysicsInstanceModel.h"
 #include "scene/PhysicsInstanceRigidBody.h"
@@ -315,4 +316,19 @@ TEST(ScenePhysicsLibraries, ReplaceRecordIdentifiersAndFindById)
     scene->setPhysicsMaterialLibrary({m1b});
     EXPECT_EQ(scene->getPhysicsMaterialById("steel"), m1b);
     EXPECT_FALSE(scene->getPhysicsMaterialById("VID0"));
+}
+
+TEST(PhysicsInstances, KeepTheirNodesAlive)
+{
+    auto scene = boost::make_shared<SceneManager>();
+    auto parent = boost::make_shared<Node>(scene);
+    auto target = boost::make_shared<Node>(scene);
+    boost::weak_ptr<Node> parentWatch = parent, targetWatch = target;
+    PhysicsInstanceModel instanceModel(boost::make_shared<PhysicsModel>("m", ""), parent);
+    PhysicsInstanceRigidBody instanceBody(boost::make_shared<PhysicsRigidBody>("b", "", true), target);
+    parent.reset();
+    target.reset();
+    EXPECT_FALSE(parentWatch.expired());
+    ASSERT_FALSE(targetWatch.expired());
+    EXPECT_EQ(instanceBody.getTarget(), targetWatch.lock());
 }

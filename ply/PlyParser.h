@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+
+#include "ply/Export.h"
+#include "ply/PlyData.h"
+
+namespace velmaris {
+namespace ply {
+
+// Reads the accepted ASCII PLY subset straight from a buffer in memory.
+//
+// The header and the body are read as whitespace-separated words and
+// numbers, independent of line breaks; comment lines, the property lines of
+// elements other than vertex and the data lines of skipped elements are
+// consumed as whole lines. Numbers are read as a C++ text stream reads them
+// (the same characters taken, the same float values), only faster.
+//
+// Everything is checked before anything is returned as good: the header
+// must end with "end_header", the body must hold every value the header
+// declares, and every face index must address a vertex that was read.
+// Memory stays bounded by the buffer: a count that the buffer could not
+// hold is refused before anything is allocated for it.
+class VELMARIS_PLY_API PlyParser {
+public:
+    enum Status {
+        OK = 0,
+        NOT_PLY,               // the first word is not "ply"
+        BINARY_FORMAT,         // "format" not followed by "ascii"
+        HEADER_NOT_TERMINATED, // the input ends before "end_header"
+        BAD_ELEMENT_COUNT,     // an element count that is not a number
+        COUNT_TOO_LARGE,       // more values or lines declared than the body could hold
+        BODY_TOO_SHORT,        // the body ends before the values the header declares
+        BAD_VALUE,             // a body value that is not a number, or out of range
+        FACE_INDEX_OUT_OF_RANGE, // negative, or not below the number of vertices read
+    };
+
+    // Parses [data, data + size) into out, replacing what it held. On a
+    // failure out holds what was read so far and means nothing.
+    static Status parse(const char* data, std::size_t size, PlyData& out);
+
+    // The log line of a status: "[ERROR] Could not load Ply. ..."; empty for OK.
+    static const char* message(Status status);
+};
+
+} // namespace ply
+} // namespace velmaris

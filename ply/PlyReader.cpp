@@ -1,0 +1,206 @@
+#include "ply/PlyReader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/make_shared.hpp>
+
+#include "core/logger/BasicDecorator.h"
+#include "core/logger/ConsoleWriter.h"
+#include "core/logger/FileWriterFactory.h"
+#include "ply/PlyParser.h"
+#include "scene/Camera.h"
+#include "scene/GeometryManager.h"
+#include "scene/InstanceGeometry.h"
+#include "scene/Mesh.h"
+#include "scene/Node.h"
+#include "scene/PolygonMeshPrimitive.h"
+#include "scene/SceneManager.h"
+#include "scene/Stream.h"
+#include "scene/StreamMapping.h"
+#include "scene/TriangleMeshPrimitive.h"
+
+namespace velmaris {
+namespace ply {
+
+using core::logger::BasicDecorator;
+using core::logger::ConsoleWriter;
+using core::logger::FileWriterFactory;
+using core::logger::IDecorator;
+
+namespace {
+
+const char* const IO_ERROR = "[ERROR] Could not load Ply. File I/O error.";
+const char* const NO_MEMORY = "[ERROR] Could not load Ply. Not enough memory to read the file.";
+
+// A stream of stride values that owns them: the same tuples that inserting
+// them one by one into a stream keeping duplicates would give.
+boost::shared_ptr<scene::Stream> makeStream(const char* name, int stride, std::vector<float>& values)
+{
+    boost::shared_ptr<scene::Stream> stream(new scene::Stream(name, stride, true));
+    stream->count = static_cast<int>(values.size() / static_cast<std::size_t>(stride));
+    stream->data = std::move(values);
+    return stream;
+}
+
+} // namespace
+
+PlyReader::PlyReader(const std::string& path) : path(path), streamOptimization(true)
+{
+    boost::shared_ptr<core::logger::FileWriter> fileWriter =
+        FileWriterFactory::getInstance()->getFileWriter("PlySupport.log");
+    fileWriter->setDecorator(boost::shared_ptr<IDecorator>(new BasicDecorator()));
+    logger.addWriter(fileWriter);
+    boost::shared_ptr<ConsoleWriter> console(new ConsoleWriter());
+    console->setDecorator(boost::shared_ptr<IDecorator>(new BasicDecorator()));
+    logger.addWriter(console);
+
+    // Opening a FIFO would wait for a writer; a directory or a device is no
+    // file to read whole. Those leave the stream failed.
+    boost::system::error_code error;
+    if (boost::filesystem::is_regular_file(path, error))
+        file.open(path, std::ios::in);
+    else
+        file.setstate(std::ios::failbit);
+}
+
+PlyReader::~PlyReader()
+{
+    if (file.is_open())
+        file.close();
+}
+
+void PlyReader::setStreamOptimization(bool optimize) { streamOptimization = optimize; }
+
+bool PlyReader::readFile(std::unique_ptr<char[]>& text, std::size_t& size)
+{
+    file.clear();
+    file.seekg(0, std::ios::end);
+    const std::streamoff length = file.tellg();
+    if (length < 0)
+        return false;
+    file.seekg(0, std::ios::beg);
+    // Not zero-filled first: every byte used is read.
+    text.reset(new char[static_cast<std::size_t>(length)]);
+    file.read(text.get(), length);
+    if (file.bad())
+        return false;
+    // A file that shrank since its size was taken is read as far as it goes.
+    size = static_cast<std::size_t>(file.gcount());
+    file.clear();
+    return true;
+}
+
+bool PlyReader::loadScene(boost::shared_ptr<scene::SceneManager> scene)
+{
+    if (!scene)
+        return false;
+    if (!file.is_open() || file.fail()) {
+        logger << IO_ERROR;
+        return false;
+    }
+
+    PlyData data;
+    try {
+        std::unique_ptr<char[]> text;
+        std::size_t size = 0;
+        if (!readFile(text, size)) {
+            logger << IO_ERROR;
+            return false;
+        }
+        const PlyParser::Status status = PlyParser::parse(text.get(), size, data);
+        if (status != PlyParser::OK) {
+            logger << PlyParser::message(status);
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        logger << NO_MEMORY;
+        return false;
+    }
+    // The text is gone here: the scene is built from the parsed values only.
+    addToScene(scene, data);
+    return true;
+}
+
+void PlyReader::addToScene(boost::shared_ptr<scene::SceneManager> scene, PlyData& data)
+{
+    using namespace scene;
+
+    boost::shared_ptr<Mesh> mesh(new Mesh(scene->generateID(), ""));
+
+    // The offset belongs to the stream, not to its place in the list.
+    struct Group {
+        const char* name;
+        int stride;
+        std::vector<float>* values;
+        StreamSemantic semantic;
+        int offset;
+    };
+    const Group groups[] = {
+        {"positions_stream", 3, &data.positions, POSITION, 0},
+        {"normals_stream", 3, &data.normals, NORMAL, 1},
+        {"uvs_stream", 2, &data.uvs, TEXCOORD, 2},
+        {"colors_stream", 4, &data.colors, COLOR, 3},
+    };
+    std::vector<StreamMapping> vertices;
+    for (const Group& group : groups) {
+        if (group.values->empty())
+            continue;
+        boost::shared_ptr<Stream> stream = makeStream(group.name, group.stride, *group.values);
+        mesh->addStream(stream);
+        vertices.push_back(StreamMapping(group.semantic, stream, group.offset));
+    }
+    mesh->setVertices(vertices);
+
+    if (data.faces.count > 0) {
+        std::vector<StreamMapping> mappings;
+        mappings.push_back(
+            StreamMapping(VERTEX, boost::shared_ptr<Stream>(new Stream("vertex_stream", 0, false)), 0));
+        boost::shared_ptr<IMeshPrimitive> primitive;
+        if (data.faces.allTriangles()) {
+            primitive.reset(new TriangleMeshPrimitive(mesh, mappings, std::move(data.faces.indices)));
+        } else {
+            std::vector<std::uint32_t> polygons;
+            polygons.reserve(data.faces.count * 2);
+            std::uint32_t first = 0;
+            for (std::size_t face = 0; face < data.faces.count; ++face) {
+                polygons.push_back(data.faces.sizes[face]);
+                polygons.push_back(first);
+                first += data.faces.sizes[face];
+            }
+            primitive.reset(new PolygonMeshPrimitive(mesh, mappings, std::move(data.faces.indices),
+                                                     std::move(polygons)));
+        }
+        mesh->addPrimitive(primitive);
+    }
+
+    // A repeated id does not stop the load.
+    scene->getGeometryManager()->addGeometry(mesh);
+
+    boost::shared_ptr<Node> node(new Node(scene));
+    node->setID(mesh->getID() + "_node");
+    node->addInstanceGeometry(boost::shared_ptr<InstanceGeometry>(
+        new InstanceGeometry(mesh, scene->getMaterialWithID("defaultMaterial"))));
+    scene->getRoot()->addNode(node);
+
+    // Camera type 0; an empty parent id puts a new "camera_node" under the root.
+    const std::string cameraID = scene->createNewCamera(Camera::PERSPECTIVE, "camera_node", "");
+    boost::shared_ptr<Camera> camera = scene->getCameraByID(cameraID);
+
+    boost::shared_ptr<Node> root = scene->getRoot();
+    const float size = (root->getBVMax() - root->getBVMin()).norm();
+    if (size > 0 && camera) {
+        camera->setZFar(size * 10);
+        camera->setZNear(size * 0.001f);
+    }
+    if (boost::shared_ptr<Node> cameraNode = scene->getNodeByID("camera_node"))
+        cameraNode->setTranslation(Eigen::Translation3f(0.0f, 0.0f, size));
+}
+
+} // namespace ply
+} // namespace velmaris

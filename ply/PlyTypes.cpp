@@ -1,0 +1,36 @@
+#include "ply/PlyTypes.h"
+
+namespace velmaris {
+namespace ply {
+
+PlyElementKind plyElementKindFromName(const std::string& name)
+{
+    if (name == "vertex")
+        return PLY_ELEMENT_VERTEX;
+    if (name == "face")
+        return PLY_ELEMENT_FACE;
+    if (name == "edge")
+        return PLY_ELEMENT_EDGE;
+    return PLY_ELEMENT_OTHER;
+}
+
+PlyPropertyType plyPropertyTypeFromWord(const std::string& word)
+{
+    static const char* const words[] = {"char", "uchar", "short", "ushort", "int", "uint", "float", "double"};
+    for (int i = 0; i < 8; ++i)
+        if (word == words[i])
+            return static_cast<PlyPropertyType>(i + 1);
+    return PLY_TYPE_OTHER;
+}
+
+PlyPropertyName plyPropertyNameFromWord(const std::string& word)
+{
+    static const char* const names[] = {"x", "y", "z", "nx", "ny", "nz", "u", "v", "red", "green", "blue", "alpha"};
+    for (int i = 0; i < 12; ++i)
+        if (word == names[i])
+            return static_cast<PlyPropertyName>(i + 1);
+    return PLY_NAME_OTHER;
+}
+
+} // namespace ply
+} // namespace velmaris
