@@ -34,5 +34,10 @@ function(velmaris_add_library target dir)
     add_library(${target} SHARED ${_sources} ${_headers})
     target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
     target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS} velmaris_warnings)
+    # Exported functions are not replaced by other objects at load time, so
+    # the compiler may inline them inside the library (GCC assumes otherwise).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+    endif()
     set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
 endfunction()

@@ -13,6 +13,7 @@
 #include "scene/Animation.h"
 #include "scene/AnimationManager.h"
 #include "scene/CameraInstance.h"
+#include "scene/Controller.h"
 #include "scene/InstanceGeometry.h"
 #include "scene/Node.h"
 #include "scene/PhysicsMaterial.h"
@@ -802,6 +803,27 @@ void SceneManager::createNewLight(Light::LightType type, const std::string& ligh
 // ---------------------------------------------------------------- controllers
 // (defined with Controller)
 
+boost::shared_ptr<Controller> SceneManager::getControllerById(const std::string& id) const
+{
+    for (const boost::shared_ptr<Controller>& controller : controllers) {
+        if (controller && controller->getID() == id)
+            return controller;
+    }
+    return boost::shared_ptr<Controller>();
+}
+
+void SceneManager::setControllersLibrary(std::vector<boost::shared_ptr<Controller>> library)
+{
+    // Empty entries are dropped: every lookup and walk dereferences entries.
+    controllers.clear();
+    for (boost::shared_ptr<Controller>& controller : library) {
+        if (controller)
+            controllers.push_back(std::move(controller));
+    }
+    for (const boost::shared_ptr<Controller>& controller : controllers)
+        addID(controller->getID());
+}
+
 
 // ---------------------------------------------------------------- animations
 // (defined with AnimationManager)
@@ -858,6 +880,26 @@ boost::shared_ptr<PhysicsScene> SceneManager::getPhysicsSceneById(const std::str
 
 // ---------------------------------------------------------------- joint order
 // (defined with the skeleton export)
+
+void SceneManager::transverseSceneForJoints(boost::shared_ptr<Node> node, std::vector<boost::shared_ptr<Node>>& joints,
+                                            std::vector<int>& parents)
+{
+    if (!node)
+        return;
+    if (node->getType() == "JOINT") {
+        int parentIndex = -1;
+        boost::shared_ptr<Node> parent = node->getParent();
+        if (parent && parent->getType() == "JOINT") {
+            auto found = std::find(joints.begin(), joints.end(), parent);
+            if (found != joints.end())
+                parentIndex = static_cast<int>(found - joints.begin());
+        }
+        joints.push_back(node);
+        parents.push_back(parentIndex);
+    }
+    for (unsigned int i = 0; i < node->getChildCount(); ++i)
+        transverseSceneForJoints(node->getChildNode(i), joints, parents);
+}
 
 
 // ---------------------------------------------------------------- scene merge

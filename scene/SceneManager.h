@@ -243,6 +243,11 @@ protected:
     void localMaterialParameterUpdatedHandler(core::event::Event event);
     void localMaterialTechniqueChangedHandler(core::event::Event event);
 
+    // Appends the "JOINT" nodes of the subtree in pre-order, each with the
+    // index of its parent in joints when that parent is a "JOINT" node, else -1.
+    void transverseSceneForJoints(boost::shared_ptr<Node> node, std::vector<boost::shared_ptr<Node>>& joints,
+                                  std::vector<int>& parents);
+
     struct ThreadState;
 
     core::logger::Logger logger;

@@ -16,7 +16,8 @@ public:
     ShapeType getType() override;
 
 private:
-    float radius;
+    // Set by the constructor only: shapes offer no accessors.
+    [[maybe_unused]] float radius;
 };
 
 } // namespace scene

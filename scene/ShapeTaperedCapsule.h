@@ -16,7 +16,8 @@ public:
     ShapeType getType() override;
 
 private:
-    float height;
+    // Set by the constructor only: shapes offer no accessors.
+    [[maybe_unused]] float height;
     Eigen::Vector2f radius1;
     Eigen::Vector2f radius2;
 };

@@ -1,9 +1,13 @@
 #include "scene/TriangleMeshPrimitive.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iostream>
 
+#include "scene/Controller.h"
 #include "scene/Mesh.h"
+#include "scene/Skin.h"
 
 namespace velmaris {
 namespace scene {
@@ -217,9 +221,187 @@ void TriangleMeshPrimitive::recalculateVertexNormals()
     calculated->count = static_cast<int>(n);
 }
 
-void TriangleMeshPrimitive::subDivide(boost::shared_ptr<Controller>)
+void TriangleMeshPrimitive::subDivide(boost::shared_ptr<Controller> controller)
 {
-    // Subdivision with skin weights is built separately; until then nothing changes.
+    // The mesh's streams are replaced below; other primitives of the mesh
+    // would be left pointing at streams it no longer holds.
+    boost::shared_ptr<Mesh> owner = mesh.lock();
+    if (!owner)
+        return;
+    if (owner->getPrimitiveCount() > 1) {
+        logger << " [ERROR] Cannot subdivide a mesh with more than one primitive.";
+        return;
+    }
+
+    boost::shared_ptr<Skin> skin = controller ? controller->getSkin() : boost::shared_ptr<Skin>();
+    int vertexOffset = 0;
+    for (std::size_t k = 0; k < mappings.size(); ++k) {
+        if (mappings[k].semantic == VERTEX) {
+            vertexOffset = static_cast<int>(k);
+            break;
+        }
+    }
+    const std::size_t stride = static_cast<std::size_t>(std::max(getIndexStreamStride(), 0));
+
+    // Per new corner, 12 per old triangle in the order (p0, m01, m02),
+    // (m01, m12, m02), (m01, p1, m12), (m02, m12, p2).
+    std::vector<Eigen::Vector3f> cornerPositions;
+    std::vector<Eigen::Vector3f> cornerNormals;
+    std::vector<Eigen::Vector2f> cornerUvs;
+    // Influences of corner c: entries influenceBegin[c] to influenceBegin[c + 1] - 1.
+    std::vector<std::size_t> influenceBegin(1, 0);
+    std::vector<int> influenceJoints;
+    std::vector<float> influenceWeights;
+    bool withNormals = true;
+    bool withUvs = true;
+
+    // Influences of p0, p1, p2, m01, m02, m12 of the current triangle.
+    std::vector<int> joints[6];
+    std::vector<float> weights[6];
+
+    const unsigned int triangleCount = getCount();
+    cornerPositions.reserve(12 * static_cast<std::size_t>(triangleCount));
+    for (unsigned int k = 0; k < triangleCount; ++k) {
+        boost::shared_ptr<Triangle> triangle = getTriangleAt(k);
+        if (!triangle)
+            continue;
+        boost::shared_ptr<Vertex> corner[3] = {triangle->getVertexAt(0), triangle->getVertexAt(1),
+                                               triangle->getVertexAt(2)};
+        bool positioned = true;
+        for (const boost::shared_ptr<Vertex>& vertex : corner) {
+            boost::shared_ptr<VertexElement> position;
+            if (vertex)
+                position = vertex->getPosition();
+            positioned = positioned && position && position->size >= 3;
+        }
+        if (!positioned)
+            continue;
+
+        // (p + q) * 0.5 is symmetric, so a shared edge gives the same
+        // midpoint from both of its triangles.
+        const Eigen::Vector3f p0 = corner[0]->getPositionVector();
+        const Eigen::Vector3f p1 = corner[1]->getPositionVector();
+        const Eigen::Vector3f p2 = corner[2]->getPositionVector();
+        const Eigen::Vector3f m01 = (p0 + p1) * 0.5f, m02 = (p0 + p2) * 0.5f, m12 = (p1 + p2) * 0.5f;
+        for (const Eigen::Vector3f* p : {&p0, &m01, &m02, &m01, &m12, &m02, &m01, &p1, &m12, &m02, &m12, &p2})
+            cornerPositions.push_back(*p);
+
+        if (skin) {
+            unsigned int old[3] = {0, 0, 0};
+            bool indexed = true;
+            for (std::size_t c = 0; c < 3; ++c) {
+                const std::size_t at = (3 * static_cast<std::size_t>(k) + c) * stride + vertexOffset;
+                indexed = indexed && at < indices.size();
+                if (indexed)
+                    old[c] = indices[at];
+            }
+            for (int slot = 0; slot < 6; ++slot) {
+                joints[slot].clear();
+                weights[slot].clear();
+            }
+            if (indexed) {
+                for (int c = 0; c < 3; ++c)
+                    skin->getVertexJointsAndWeights(old[c], joints[c], weights[c]);
+                skin->calculateNewJointsAndWeights(old[0], old[1], joints[3], weights[3]);
+                skin->calculateNewJointsAndWeights(old[0], old[2], joints[4], weights[4]);
+                skin->calculateNewJointsAndWeights(old[1], old[2], joints[5], weights[5]);
+            }
+            // p0, p1, p2, m01, m02, m12 in corner order.
+            for (int slot : {0, 3, 4, 3, 5, 4, 3, 1, 5, 4, 5, 2}) {
+                influenceJoints.insert(influenceJoints.end(), joints[slot].begin(), joints[slot].end());
+                influenceWeights.insert(influenceWeights.end(), weights[slot].begin(), weights[slot].end());
+                influenceBegin.push_back(influenceJoints.size());
+            }
+        }
+
+        if (withNormals) {
+            boost::shared_ptr<VertexElement> n[3] = {corner[0]->getNormal(), corner[1]->getNormal(),
+                                                     corner[2]->getNormal()};
+            if (n[0] && n[1] && n[2]) {
+                const Eigen::Vector3f a = n[0]->toEigenVector().head<3>();
+                const Eigen::Vector3f b = n[1]->toEigenVector().head<3>();
+                const Eigen::Vector3f c = n[2]->toEigenVector().head<3>();
+                const Eigen::Vector3f n01 = ((a + b) / 2.0f).normalized();
+                const Eigen::Vector3f n02 = ((a + c) / 2.0f).normalized();
+                const Eigen::Vector3f n12 = ((b + c) / 2.0f).normalized();
+                for (const Eigen::Vector3f* v : {&a, &n01, &n02, &n01, &n12, &n02, &n01, &b, &n12, &n02, &n12, &c})
+                    cornerNormals.push_back(*v);
+            } else {
+                // Normals only where every triangle has them.
+                withNormals = false;
+                cornerNormals.clear();
+            }
+        }
+        if (withUvs) {
+            boost::shared_ptr<VertexElement> t[3] = {corner[0]->getTexCoord(0), corner[1]->getTexCoord(0),
+                                                     corner[2]->getTexCoord(0)};
+            if (t[0] && t[1] && t[2]) {
+                const Eigen::Vector2f t0 = t[0]->toEigenVector().head<2>();
+                const Eigen::Vector2f t1 = t[1]->toEigenVector().head<2>();
+                const Eigen::Vector2f t2 = t[2]->toEigenVector().head<2>();
+                const Eigen::Vector2f t01 = (t0 + t1) * 0.5f, t02 = (t0 + t2) * 0.5f, t12 = (t1 + t2) * 0.5f;
+                for (const Eigen::Vector2f* v : {&t0, &t01, &t02, &t01, &t12, &t02, &t01, &t1, &t12, &t02, &t12, &t2})
+                    cornerUvs.push_back(*v);
+            } else {
+                withUvs = false;
+                cornerUvs.clear();
+            }
+        }
+    }
+    withNormals = withNormals && !cornerNormals.empty();
+    withUvs = withUvs && !cornerUvs.empty();
+
+    owner->clearStreams();
+    owner->clearVertices();
+    indices.clear();
+    boost::shared_ptr<Stream> positionStream(new Stream("VEL_SUBDIVIDE_POSITION_STREAM", 3, false));
+    owner->addStream(positionStream);
+    owner->addVerticesMapping(StreamMapping(POSITION, positionStream, 0));
+    boost::shared_ptr<Stream> normalStream, uvStream, weightStream;
+    if (withNormals) {
+        normalStream.reset(new Stream("VEL_SUBDIVIDE_NORMAL_STREAM", 3, false));
+        owner->addStream(normalStream);
+    }
+    if (withUvs) {
+        uvStream.reset(new Stream("VEL_SUBDIVIDE_UV_STREAM", 2, false));
+        owner->addStream(uvStream);
+    }
+    mappings.clear();
+    boost::shared_ptr<Stream> placeholder(new Stream(owner->getVerticesID(), 0, false));
+    mappings.push_back(StreamMapping(VERTEX, placeholder, 0));
+    if (withNormals)
+        mappings.push_back(StreamMapping(NORMAL, normalStream, 1));
+    if (withUvs)
+        mappings.push_back(StreamMapping(TEXCOORD, uvStream, withNormals ? 2 : 1));
+
+    std::vector<std::uint32_t> newVCount;
+    std::vector<std::int32_t> newV;
+    if (skin)
+        weightStream.reset(new Stream("VEL_SUBDIVIDE_WEIGHT_STREAM", 1, false));
+
+    indices.reserve(cornerPositions.size() * mappings.size());
+    for (std::size_t c = 0; c < cornerPositions.size(); ++c) {
+        const int before = positionStream->count;
+        const int position = positionStream->insertValue(3, cornerPositions[c].data());
+        if (skin && position == before) {
+            newVCount.push_back(static_cast<std::uint32_t>(influenceBegin[c + 1] - influenceBegin[c]));
+            for (std::size_t m = influenceBegin[c]; m < influenceBegin[c + 1]; ++m) {
+                newV.push_back(influenceJoints[m]);
+                newV.push_back(weightStream->insertValue(1, &influenceWeights[m]));
+            }
+        }
+        indices.push_back(static_cast<unsigned int>(position));
+        if (withNormals)
+            indices.push_back(static_cast<unsigned int>(normalStream->insertValue(3, cornerNormals[c].data())));
+        if (withUvs)
+            indices.push_back(static_cast<unsigned int>(uvStream->insertValue(2, cornerUvs[c].data())));
+    }
+
+    if (skin) {
+        skin->replaceVertexWeightsStream("WEIGHT", weightStream);
+        skin->setVCount(std::move(newVCount));
+        skin->setV(std::move(newV));
+    }
 }
 
 boost::shared_ptr<IMeshPrimitive> TriangleMeshPrimitive::clone(boost::shared_ptr<Mesh> owner)

@@ -359,8 +359,8 @@ TEST(TriangleMeshPrimitive, PrintCloneAndSubdivision)
     EXPECT_EQ(clone->getStreamMapping()[1].stream, b.primitive->getStreamMapping()[1].stream);
     EXPECT_EQ(b.primitive->clone(boost::shared_ptr<Mesh>()), nullptr);
 
-    const auto indices = b.primitive->getIndexStream();
+    // Subdivision rebuilds the primitive (tests/scene/Subdivide_test.cpp).
     b.mesh->subDivide(boost::shared_ptr<Controller>());
-    EXPECT_EQ(b.primitive->getIndexStream(), indices);
+    EXPECT_EQ(b.primitive->getCount(), 4u);
     EXPECT_EQ(b.mesh->getStreams().size(), 2u);
 }

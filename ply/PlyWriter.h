@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <Eigen/Core>
+#include <boost/shared_ptr.hpp>
+
+#include "core/logger/Logger.h"
+#include "ply/Export.h"
+#include "ply/ISceneWriter.h"
+
+namespace velmaris {
+namespace scene {
+class IGeometry;
+class Node;
+class SceneManager;
+class Skin;
+} // namespace scene
+
+namespace ply {
+
+// Saves a scene to one ASCII PLY file: the meshes instanced in it (skinned
+// where their controller has a skin) or the world positions of its joints.
+// The file is opened (truncated) by the constructor and stays open, so a
+// second save on the same writer appends a second document.
+class VELMARIS_PLY_API PlyWriter : public scene::ISceneWriter {
+public:
+    explicit PlyWriter(const std::string& path);
+    virtual ~PlyWriter();
+
+    PlyWriter(const PlyWriter&) = delete;
+    PlyWriter& operator=(const PlyWriter&) = delete;
+
+    // false, with nothing written, for an empty scene, a file that could not
+    // be opened or a write that failed.
+    bool saveScene(boost::shared_ptr<scene::SceneManager> newScene) override;
+    // One point per joint, followed by the tips of its three unit axes when
+    // axes is set.
+    bool saveSkeleton(boost::shared_ptr<scene::SceneManager> newScene, bool axes);
+
+protected:
+    void processVisualScene();
+    // skin: the skin of the controller through which the node instances the
+    // geometry; empty for a plain instance.
+    void computeArrays(boost::shared_ptr<scene::IGeometry> geometry, boost::shared_ptr<scene::Node> node,
+                       boost::shared_ptr<scene::Skin> skin = boost::shared_ptr<scene::Skin>());
+    void computeSkeletonArray();
+    void transverseSceneForJoints(boost::shared_ptr<scene::Node> node);
+
+private:
+    void writeScene();
+    void writeSkeleton();
+    // Flushes the file; logs and returns false when the stream failed.
+    bool finishWrite();
+
+    core::logger::Logger logger;
+    std::string path;
+    std::ofstream file;
+    boost::shared_ptr<scene::SceneManager> scene;
+    std::vector<Eigen::Vector3f> positions;
+    std::vector<Eigen::Vector3f> normals;
+    std::vector<Eigen::Vector2f> uvs;
+    std::vector<std::vector<std::int32_t>> faces;
+    bool skeletonAxes;
+};
+
+} // namespace ply
+} // namespace velmaris
