@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
+#include <Eigen/LU>
 #include <boost/bind/bind.hpp>
 #include <boost/filesystem/path.hpp>
 
@@ -15,10 +17,14 @@
 #include "scene/CameraInstance.h"
 #include "scene/Controller.h"
 #include "scene/InstanceGeometry.h"
+#include "scene/Mesh.h"
 #include "scene/Node.h"
 #include "scene/PhysicsMaterial.h"
 #include "scene/PhysicsModel.h"
 #include "scene/PhysicsScene.h"
+#include "scene/Skin.h"
+#include "scene/Stream.h"
+#include "scene/StreamMapping.h"
 
 namespace velmaris {
 namespace scene {
@@ -1187,6 +1193,258 @@ bool SceneManager::mergeSceneGraph(boost::shared_ptr<Node> parent, boost::shared
     mergeChildren(copy);
     return complete;
 }
+
+namespace {
+// The stream of the first mapping of that semantic in the mesh's vertices
+// block, or an empty pointer.
+boost::shared_ptr<Stream> verticesStream(const Mesh& mesh, StreamSemantic semantic)
+{
+    for (const StreamMapping& mapping : mesh.getVertices())
+        if (mapping.semantic == semantic)
+            return mapping.stream;
+    return boost::shared_ptr<Stream>();
+}
+
+void displayMessage(SceneManager& scene, const std::string& text)
+{
+    scene.triggerEvent("DisplayMessageAt", text + ", 10, 10");
+}
+} // namespace
+
+void SceneManager::morph(boost::shared_ptr<SceneManager> target, float ratio)
+{
+    if (!target)
+        return;
+    // Written so that NaN fails too.
+    if (!(ratio >= 0.0f && ratio <= 1.0f)) {
+        displayMessage(*this, "Invalid morph ratio. Morphing failed.");
+        return;
+    }
+    std::vector<boost::shared_ptr<IGeometry>> own;
+    std::vector<boost::shared_ptr<IGeometry>> theirs;
+    geometryManager->getGeometries(own);
+    target->getGeometryManager()->getGeometries(theirs);
+    if (own.size() != theirs.size()) {
+        displayMessage(*this, "Invalid morph targets [different # geometries]. Morphing failed.");
+        return;
+    }
+    // Every pair is checked before the first is blended: bad input leaves
+    // the scene as it was.
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        if (own[i]->getType() != theirs[i]->getType()) {
+            displayMessage(*this, "Invalid morph targets [different type of geometries]. Morphing failed.");
+            return;
+        }
+    }
+
+    const float targetWeight = 1.0f - ratio;
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        if (own[i]->getType() != IGeometry::MESH)
+            continue;
+        boost::shared_ptr<Mesh> ownMesh = boost::dynamic_pointer_cast<Mesh>(own[i]);
+        boost::shared_ptr<Mesh> targetMesh = boost::dynamic_pointer_cast<Mesh>(theirs[i]);
+        if (!ownMesh || !targetMesh)
+            continue;
+        boost::shared_ptr<Stream> ownPositions = verticesStream(*ownMesh, POSITION);
+        boost::shared_ptr<Stream> targetPositions = verticesStream(*targetMesh, POSITION);
+        // The same number of floats as well: a pair of other strides is
+        // left alone rather than read past the target's values.
+        if (!ownPositions || !targetPositions || ownPositions->count != targetPositions->count ||
+            ownPositions->data.size() != targetPositions->data.size())
+            continue;
+        for (std::size_t k = 0; k < ownPositions->data.size(); ++k)
+            ownPositions->data[k] = targetWeight * targetPositions->data[k] + ratio * ownPositions->data[k];
+        ownPositions->invalidateIndex();
+    }
+
+    std::vector<boost::shared_ptr<Node>> ownJoints;
+    std::vector<int> ownParents;
+    if (root)
+        transverseSceneForJoints(root, ownJoints, ownParents);
+    // Nothing to fit: the skin keeps its bind-shape matrix.
+    if (ownJoints.empty())
+        return;
+    std::vector<boost::shared_ptr<Node>> targetJoints;
+    std::vector<int> targetParents;
+    target->transverseSceneForJoints(target->getRoot(), targetJoints, targetParents);
+
+    std::vector<float> positions;
+    if (ownJoints.size() == targetJoints.size()) {
+        for (const boost::shared_ptr<Node>& joint : ownJoints) {
+            for (const boost::shared_ptr<Node>& match : targetJoints) {
+                if (match->getID() != joint->getID())
+                    continue;
+                const Eigen::Matrix4f a = joint->getCombinedTransformations();
+                const Eigen::Matrix4f b = match->getCombinedTransformations();
+                for (int row = 0; row < 3; ++row)
+                    positions.push_back(ratio * a(row, 3) + targetWeight * b(row, 3));
+                break;
+            }
+        }
+    }
+
+    boost::shared_ptr<SceneManager> jointsScene(new SceneManager());
+    boost::shared_ptr<Mesh> mesh(new Mesh("VEL_JOINTS_MESH", ""));
+    boost::shared_ptr<Stream> stream(new Stream("VEL_JOINTS_STREAM", 3, true));
+    for (std::size_t k = 0; k + 2 < positions.size(); k += 3)
+        stream->insertValue(3, &positions[k]);
+    mesh->addStream(stream);
+    mesh->setVertices(std::vector<StreamMapping>{StreamMapping(POSITION, stream, 0)});
+    jointsScene->getGeometryManager()->addGeometry(mesh);
+    replaceJoints(jointsScene);
+    // Releasing it stops and joins its scene thread.
+    jointsScene.reset();
+}
+
+void SceneManager::replaceJoints(boost::shared_ptr<SceneManager> jointsScene)
+{
+    if (!jointsScene)
+        return;
+    std::vector<boost::shared_ptr<IGeometry>> geometries;
+    jointsScene->getGeometryManager()->getGeometries(geometries);
+    boost::shared_ptr<Mesh> mesh;
+    if (geometries.size() == 1)
+        mesh = boost::dynamic_pointer_cast<Mesh>(geometries[0]);
+    if (!mesh) {
+        logger << "Invalid joints scene. Found more than one geometry.";
+        return;
+    }
+    // Every tuple read below must lie inside the stream's values.
+    boost::shared_ptr<Stream> points = verticesStream(*mesh, POSITION);
+    bool readable = points && points->count >= 0;
+    if (readable && points->count > 0)
+        readable = points->stride >= 3 && points->data.size() >= static_cast<std::size_t>(points->stride) *
+                                                                     static_cast<std::size_t>(points->count);
+    if (!readable) {
+        logger << "Invalid joints scene. Found more than one vertices stream mapping.";
+        return;
+    }
+
+    std::vector<boost::shared_ptr<Node>> joints;
+    std::vector<int> parents;
+    if (root)
+        transverseSceneForJoints(root, joints, parents);
+    const std::size_t n = joints.size();
+    const std::size_t p = static_cast<std::size_t>(points->count);
+    if (p != n && p != 4 * n) {
+        logger << "Invalid joints scene. Found different number of joints.";
+        return;
+    }
+    if (controllers.size() != 1 || !controllers[0]) {
+        logger << "Invalid scene. Scene must have one and only one controller.";
+        return;
+    }
+    boost::shared_ptr<Skin> skin = controllers[0]->getSkin();
+    boost::shared_ptr<Stream> jointNames = skin ? skin->getJointsInput("JOINT") : boost::shared_ptr<Stream>();
+    boost::shared_ptr<Stream> inverseBinds =
+        skin ? skin->getJointsInput("INV_BIND_MATRIX") : boost::shared_ptr<Stream>();
+    if (!jointNames || !inverseBinds || inverseBinds->data.size() < 16 * jointNames->names.size()) {
+        logger << "Invalid scene. Scene must have one and only one controller with a valid skin.";
+        return;
+    }
+
+    const std::size_t tuplesPerJoint = (p == 4 * n) ? 4 : 1;
+    auto point = [&](std::size_t joint) {
+        const std::size_t at = static_cast<std::size_t>(points->stride) * tuplesPerJoint * joint;
+        return Eigen::Vector3f(points->data[at], points->data[at + 1], points->data[at + 2]);
+    };
+
+    std::vector<Eigen::Matrix4f> local(n);
+    std::vector<Eigen::Matrix4f> world(n);
+    std::vector<Eigen::Matrix4f> inverseBind(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Eigen::Vector3f position = point(i);
+        Eigen::Vector3f child(1.0f, 0.0f, 0.0f);
+        if (joints[i]->getChildCount() > 0) {
+            const boost::shared_ptr<Node> first = joints[i]->getChildNode(0);
+            for (std::size_t j = 0; j < n; ++j) {
+                if (joints[j] == first) {
+                    child = point(j);
+                    break;
+                }
+            }
+        }
+        Eigen::Vector3f d = child - position;
+        const float length = d.norm();
+        // A child at the joint's own point has no direction: the x axis.
+        d = (length > 0.0f && std::isfinite(length)) ? Eigen::Vector3f(d / length) : Eigen::Vector3f::UnitX();
+        const float ax = std::fabs(d.x());
+        const float ay = std::fabs(d.y());
+        const float az = std::fabs(d.z());
+        Eigen::Vector3f u;
+        if (ax <= ay && ax <= az)
+            u = Eigen::Vector3f(0.0f, -d.z(), d.y());
+        else if (ay <= ax && ay <= az)
+            u = Eigen::Vector3f(-d.z(), 0.0f, d.x());
+        else
+            u = Eigen::Vector3f(-d.y(), d.x(), 0.0f);
+        u /= u.norm();
+        Eigen::Vector3f w(d.y() * u.z() - d.z() * u.y(), d.z() * u.x() - d.x() * u.z(),
+                          d.x() * u.y() - d.y() * u.x());
+        w /= w.norm();
+
+        Eigen::Matrix4f frame = Eigen::Matrix4f::Identity();
+        frame.block<3, 1>(0, 0) = d;
+        frame.block<3, 1>(0, 1) = u;
+        frame.block<3, 1>(0, 2) = w;
+        frame.block<3, 1>(0, 3) = position;
+
+        const Eigen::Matrix4f toParent =
+            parents[i] < 0 ? Eigen::Matrix4f::Identity() : Eigen::Matrix4f(world[parents[i]].inverse());
+        local[i] = toParent * frame;
+        world[i] = toParent.inverse() * local[i];
+        inverseBind[i] = world[i].inverse();
+    }
+
+    for (std::size_t i = 0; i < n; ++i) {
+        joints[i]->setTransformations(local[i]);
+        const std::string id = joints[i]->getID();
+        const std::vector<std::string>& names = jointNames->names;
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            if (names[k] != id)
+                continue;
+            for (int row = 0; row < 4; ++row)
+                for (int column = 0; column < 4; ++column)
+                    inverseBinds->data[16 * k + 4 * row + column] = inverseBind[i](row, column);
+            break;
+        }
+    }
+    inverseBinds->invalidateIndex();
+    skin->setBindShapeMatrix(Eigen::Matrix4f::Identity());
+}
+
+void SceneManager::replaceSharedStreams(boost::shared_ptr<SceneManager> other)
+{
+    if (!other)
+        return;
+    std::vector<boost::shared_ptr<IGeometry>> own;
+    std::vector<boost::shared_ptr<IGeometry>> theirs;
+    geometryManager->getGeometries(own);
+    other->getGeometryManager()->getGeometries(theirs);
+    if (own.size() != theirs.size())
+        return;
+    for (std::size_t i = 0; i < own.size(); ++i) {
+        if (own[i]->getType() != theirs[i]->getType())
+            return;
+        if (own[i]->getType() != IGeometry::MESH)
+            continue;
+        boost::shared_ptr<Mesh> ownMesh = boost::dynamic_pointer_cast<Mesh>(own[i]);
+        boost::shared_ptr<Mesh> otherMesh = boost::dynamic_pointer_cast<Mesh>(theirs[i]);
+        if (!ownMesh || !otherMesh)
+            continue;
+        for (int semantic = VERTEX; semantic <= TANGENT; ++semantic) {
+            boost::shared_ptr<Stream> to = verticesStream(*ownMesh, static_cast<StreamSemantic>(semantic));
+            boost::shared_ptr<Stream> from = verticesStream(*otherMesh, static_cast<StreamSemantic>(semantic));
+            // The same stride too, so that the copied values still fit the
+            // stream's layout.
+            if (to && from && to != from && to->count == from->count && to->stride == from->stride) {
+                to->data = from->data;
+                to->invalidateIndex();
+            }
+        }
+    }
+}
+
 
 } // namespace scene
 } // namespace velmaris

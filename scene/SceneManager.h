@@ -235,6 +235,21 @@ public:
                                                             std::map<std::string, std::string> imageMap,
                                                             bool dropRepeated);
 
+    // Blends every mesh position toward the target's mesh at the same place
+    // in identifier order: ratio 1 keeps this scene, 0 gives the target's.
+    // The skeleton is fitted to the blended joint positions. Bad input is
+    // reported with "DisplayMessageAt" and changes nothing.
+    void morph(boost::shared_ptr<SceneManager> target, float ratio);
+    // Fits this scene's "JOINT" nodes and the skin of its single controller
+    // to the joint points of the joints scene's single mesh (one point per
+    // joint, or four: the point and three axis tips). A check that fails is
+    // logged and changes nothing.
+    void replaceJoints(boost::shared_ptr<SceneManager> jointsScene);
+    // Copies the stream values of the other scene's meshes into this scene's
+    // meshes at the same place in identifier order, stream by stream of the
+    // same semantic, tuple count and stride.
+    void replaceSharedStreams(boost::shared_ptr<SceneManager> other);
+
 protected:
     void threadMain();
     void registerEventHandlers();
