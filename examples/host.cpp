@@ -1,7 +1,8 @@
 // A small host: creates the event manager and a scene, loads a PLY file into
 // it (the file named on the command line, or the octahedron shipped in
 // examples/data), and prints the node tree, every mesh with its streams and
-// primitive, and the camera. Stops the scene cleanly.
+// primitive, the camera, and the scene's settings and libraries. Stops the
+// scene cleanly.
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -111,6 +112,12 @@ int main(int argc, char** argv)
     }
     if (boost::shared_ptr<Node> cameraNode = scene->getNodeByID("camera_node"))
         std::cout << "  on camera_node at " << vectorText(cameraNode->getTranslation().vector()) << "\n";
+
+    std::cout << "\nScene " << scene->getSceneName() << " (" << scene->getSceneID() << "), meter unit "
+              << scene->getMeterUnit() << ", up axis " << scene->getUpAxis() << "\n\n"
+              << scene->effectLibraryToString() << "\n"
+              << "MaterialLibrary:\n"
+              << scene->materialLibraryToString();
 
     scene->stop();
     return 0;
