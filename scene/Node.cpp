@@ -8,19 +8,14 @@
 #include "core/event/EventManager.h"
 #include "core/utils/Matrix.h"
 #include "scene/Camera.h"
+#include "scene/IMeshPrimitive.h"
 #include "scene/Light.h"
+#include "scene/Mesh.h"
 #include "scene/SceneManager.h"
 #include "scene/TransformationMatrix.h"
 #include "scene/TransformationRotate.h"
 #include "scene/TransformationScale.h"
 #include "scene/TransformationTranslate.h"
-
-// Binding a material by symbol needs the mesh and its primitives.
-#if __has_include("scene/Mesh.h") && __has_include("scene/IMeshPrimitive.h")
-#include "scene/IMeshPrimitive.h"
-#include "scene/Mesh.h"
-#define VELMARIS_NODE_BINDS_MESH_MATERIALS 1
-#endif
 
 namespace velmaris {
 namespace scene {
@@ -230,7 +225,6 @@ void Node::setMaterial(boost::shared_ptr<Material> material, unsigned int instan
     const std::vector<boost::shared_ptr<InstanceGeometry>> list = combinedInstances();
     if (!material || instanceIndex >= list.size())
         return;
-#ifdef VELMARIS_NODE_BINDS_MESH_MATERIALS
     // An entry without instance or geometry binds nothing.
     const boost::shared_ptr<InstanceGeometry>& instance = list[instanceIndex];
     boost::shared_ptr<IGeometry> geometry = instance ? instance->getGeometry() : boost::shared_ptr<IGeometry>();
@@ -241,7 +235,6 @@ void Node::setMaterial(boost::shared_ptr<Material> material, unsigned int instan
         if (primitive)
             instance->setMaterial(primitive->getMaterialSymbol(), material);
     }
-#endif
     triggerPlain("NodeMaterialChanged", id + "," + std::to_string(instanceIndex) + "," +
                                             std::to_string(primitiveIndex) + "," + material->getMaterialID());
 }
