@@ -136,14 +136,14 @@ struct AnimationManager::Plan {
     };
 
     boost::shared_ptr<Animation> clip;
-    std::vector<std::pair<boost::shared_ptr<Animation>, unsigned long>> clips;
-    std::vector<std::pair<boost::shared_ptr<Sampler>, unsigned long>> samplers;
-    std::vector<const Node*> tree;
-    std::vector<std::string> treeIds;
+    // What the plan was built from: the revisions of clips, samplers and
+    // nodes, and the root of the walk (empty when the scene had none).
+    unsigned long clipRevision = 0;
+    unsigned long samplerRevision = 0;
+    unsigned long treeRevision = 0;
+    boost::shared_ptr<Node> root;
     std::vector<Channel> channels;
     std::vector<Slot, Eigen::aligned_allocator<Slot>> slots;
-    // Reused by each pass's walk of the tree.
-    std::vector<boost::shared_ptr<Node>> walk;
 };
 
 // ---------------------------------------------------------------- life
@@ -514,48 +514,26 @@ void AnimationManager::invalidatePlan()
 
 bool AnimationManager::planIsCurrent(const boost::shared_ptr<SceneManager>& scene)
 {
-    if (!plan || plan->clip != animation)
+    if (!plan || plan->clip != animation || plan->clipRevision != Animation::getRevision() ||
+        plan->samplerRevision != Sampler::getRevision() || plan->treeRevision != Node::getTreeRevision())
         return false;
-    for (const auto& clip : plan->clips)
-        if (clip.first->getRevision() != clip.second)
-            return false;
-    for (const auto& sampler : plan->samplers)
-        if (sampler.first->getRevision() != sampler.second)
-            return false;
-
-    // Which node a channel names depends on the tree's pre-order and ids:
-    // walk it as getNodeArray does and compare with what the plan saw.
-    if (plan->tree.empty())
+    // Which node a channel names depends on the tree's pre-order and ids;
+    // every change of them below the root counts in the tree revision, so
+    // only the root itself remains to compare. A root, once made, stays.
+    if (!plan->root)
         return scene->getNodeArray().empty(); // no root: do not make one
-    std::vector<boost::shared_ptr<Node>>& stack = plan->walk;
-    stack.clear();
-    stack.push_back(scene->getRoot());
-    std::size_t visited = 0;
-    while (!stack.empty()) {
-        const boost::shared_ptr<Node> node = std::move(stack.back());
-        stack.pop_back();
-        if (visited >= plan->tree.size() || node.get() != plan->tree[visited] ||
-            node->getID() != plan->treeIds[visited]) {
-            stack.clear();
-            return false;
-        }
-        ++visited;
-        for (unsigned int i = node->getChildCount(); i-- > 0;)
-            stack.push_back(node->getChildNode(i));
-    }
-    return visited == plan->tree.size();
+    return scene->getRoot() == plan->root;
 }
 
 void AnimationManager::buildPlan(const std::vector<boost::shared_ptr<Node>>& nodes)
 {
     plan.reset(new Plan());
     plan->clip = animation;
-    plan->tree.reserve(nodes.size());
-    plan->treeIds.reserve(nodes.size());
-    for (const boost::shared_ptr<Node>& node : nodes) {
-        plan->tree.push_back(node.get());
-        plan->treeIds.push_back(node ? node->getID() : std::string());
-    }
+    plan->clipRevision = Animation::getRevision();
+    plan->samplerRevision = Sampler::getRevision();
+    plan->treeRevision = Node::getTreeRevision();
+    if (!nodes.empty())
+        plan->root = nodes.front();
     const NodeIndex index = indexNodes(nodes);
 
     // Channels in evaluation order: a clip's children (depth first) before
@@ -569,7 +547,6 @@ void AnimationManager::buildPlan(const std::vector<boost::shared_ptr<Node>>& nod
         const bool childrenDone = stack.back().second;
         if (!childrenDone) {
             stack.back().second = true;
-            plan->clips.emplace_back(clip, clip->getRevision());
             const std::vector<boost::shared_ptr<Animation>> children = clip->getChildAnimations();
             for (auto it = children.rbegin(); it != children.rend(); ++it)
                 if (*it)
@@ -584,7 +561,6 @@ void AnimationManager::buildPlan(const std::vector<boost::shared_ptr<Node>>& nod
             channel.coordinate = indexOfCoordinateValue(member);
             const boost::shared_ptr<Sampler>& sampler = source.first;
             if (sampler) {
-                plan->samplers.emplace_back(sampler, sampler->getRevision());
                 channel.input = sampler->getStreamBySemantic(Sampler::INPUT);
                 channel.output = sampler->getStreamBySemantic(Sampler::OUTPUT);
                 channel.interpolation = sampler->getStreamBySemantic(Sampler::INTERPOLATION);
@@ -800,14 +776,18 @@ void AnimationManager::playAnimation(const boost::shared_ptr<SceneManager>& scen
         }
     }
 
+    // Looked up once for the tick; each node checks it is still the one its
+    // own look-up would find.
+    const boost::shared_ptr<core::event::EventManager> manager = scene->getEventManager();
     for (Plan::Slot& slot : plan->slots) {
         Eigen::Matrix4f local;
         if (slot.m1IsIdentity)
             local = slot.m0IsIdentity ? Eigen::Matrix4f::Identity() : slot.m0;
         else
             local = slot.m0IsIdentity ? slot.m1 : Eigen::Matrix4f(slot.m0 * slot.m1);
-        slot.node->setTransformations(slot.baseIsIdentity ? local : Eigen::Matrix4f(slot.base * local));
-        slot.node->setScale(Eigen::Vector3f(slot.m2(0, 0), slot.m2(1, 1), slot.m2(2, 2)));
+        slot.node->writeAnimatedPlacement(slot.baseIsIdentity ? local : Eigen::Matrix4f(slot.base * local),
+                                          Eigen::Vector3f(slot.m2(0, 0), slot.m2(1, 1), slot.m2(2, 2)), scene,
+                                          manager);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "core/event/EventManager.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace velmaris {
 namespace core {
@@ -42,9 +43,51 @@ void EventManager::registerEventListener(EventListener* listener, const EventTyp
         reg = std::make_shared<Registration>();
         reg->listener = listener;
     }
-    std::vector<std::shared_ptr<Registration>>& list = byType[type.getName()];
+    auto entry = byType.find(type.getName());
+    if (entry == byType.end()) {
+        entry = byType.emplace(type.getName(), std::vector<std::shared_ptr<Registration>>()).first;
+        typeListened(type.getName(), true);
+    }
+    std::vector<std::shared_ptr<Registration>>& list = entry->second;
     if (std::find(list.begin(), list.end(), reg) == list.end())
         list.push_back(reg);
+}
+
+unsigned int EventManager::bucketOf(const std::string& type)
+{
+    // The first and last eight bytes and the length, mixed: cheap for the
+    // long names events have, and a collision only costs a locked look-up.
+    const std::size_t n = type.size();
+    std::uint64_t head = 0, tail = 0;
+    if (n >= 8) {
+        std::memcpy(&head, type.data(), 8);
+        std::memcpy(&tail, type.data() + n - 8, 8);
+    } else {
+        std::memcpy(&head, type.data(), n);
+    }
+    std::uint64_t x = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
+    x *= 0x9E3779B97F4A7C15ull;
+    return static_cast<unsigned int>(x >> 58);
+}
+
+void EventManager::typeListened(const std::string& type, bool listened)
+{
+    const unsigned int bucket = bucketOf(type);
+    unsigned int& count = typesInBucket[bucket];
+    count = listened ? count + 1 : count - 1;
+    const std::uint64_t bit = std::uint64_t(1) << bucket;
+    const std::uint64_t mask = listenedBuckets.load(std::memory_order_relaxed);
+    listenedBuckets.store(count ? (mask | bit) : (mask & ~bit), std::memory_order_release);
+}
+
+bool EventManager::hasListeners(const std::string& type) const
+{
+    if (ownThread)
+        return true;
+    if (!(listenedBuckets.load(std::memory_order_acquire) & (std::uint64_t(1) << bucketOf(type))))
+        return false;
+    std::lock_guard<std::mutex> lock(mutex);
+    return byType.find(type) != byType.end();
 }
 
 void EventManager::removeEventListener(EventListener* listener)
@@ -74,7 +117,12 @@ void EventManager::unregister(EventListener* listener, const EventType* type)
             list.erase(std::remove(list.begin(), list.end(), reg), list.end());
         else if (std::find(list.begin(), list.end(), reg) != list.end())
             stillListening = true;
-        it = list.empty() ? byType.erase(it) : std::next(it);
+        if (list.empty()) {
+            typeListened(it->first, false);
+            it = byType.erase(it);
+        } else {
+            ++it;
+        }
     }
     if (stillListening)
         return;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -40,6 +43,13 @@ public:
     void triggerEvent(const Event& event);
     void triggerEvent(const std::string& type, const std::string& data);
 
+    // Whether a trigger of the type now could reach a listener: with an own
+    // thread always (a listener registered before a queued event is
+    // delivered still receives it), otherwise whether a listener is
+    // registered for the type. Lets a caller skip building an event that
+    // nobody would receive. Takes no lock when no listened type looks alike.
+    bool hasListeners(const std::string& type) const;
+
     bool hasOwnThread() const { return ownThread; }
     // Returns once every event queued before the call has been delivered.
     // Does nothing without an own thread, or when called from that thread.
@@ -51,13 +61,21 @@ private:
     void deliver(const Event& event);
     void deliveryLoop();
     void unregister(EventListener* listener, const EventType* type);
+    static unsigned int bucketOf(const std::string& type);
+    // Called under the mutex when a type gains its first listener or loses
+    // its last.
+    void typeListened(const std::string& type, bool listened);
 
     const bool ownThread;
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::condition_variable idle;      // a delivery ended
     std::condition_variable queueCond; // queue changed
     std::map<EventListener*, std::shared_ptr<Registration>> registrations;
     std::map<std::string, std::vector<std::shared_ptr<Registration>>> byType;
+    // Types with listeners, hashed into 64 buckets: a clear bit means no
+    // listened type falls in that bucket. Counts are kept under the mutex.
+    std::array<unsigned int, 64> typesInBucket{};
+    std::atomic<std::uint64_t> listenedBuckets{0};
     std::deque<Event> queue;
     bool delivering = false;
     bool stopping = false;
