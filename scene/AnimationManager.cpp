@@ -37,9 +37,26 @@ std::string lowerCase(std::string text)
     return text;
 }
 
-bool isTimeStream(const Stream* input)
+// Short texts compared in line: the evaluation compares a few per channel
+// and pass.
+inline bool sameText(const std::string& a, const char* b, std::size_t length)
 {
-    return input && input->params.size() == 1 && input->params.front().first == "TIME";
+    if (a.size() != length)
+        return false;
+    for (std::size_t i = 0; i < length; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+inline bool sameText(const std::string& a, const std::string& b)
+{
+    return sameText(a, b.data(), b.size());
+}
+
+inline bool isTimeStream(const Stream* input)
+{
+    return input && input->params.size() == 1 && sameText(input->params.front().first, "TIME", 4);
 }
 
 // A rotation needs a unit axis; a zero axis gives none (the identity).
@@ -118,12 +135,17 @@ struct AnimationManager::Plan {
     struct Slot {
         EIGEN_MAKE_ALIGNED_OPERATOR_NEW
         boost::shared_ptr<Node> node;
-        Eigen::Matrix4f base;
-        Eigen::Matrix4f m0, m1, m2;
         // Products with an identity are skipped: most nodes have one matrix
         // channel and nothing else.
         bool baseIsIdentity;
         bool m0IsIdentity, m1IsIdentity;
+        // M2 is the identity with `scale` on its diagonal until a scale
+        // channel multiplies it: only then is the whole matrix kept.
+        bool m2IsDiagonal;
+        Eigen::Vector3f scale;
+        Eigen::Matrix4f m0;
+        Eigen::Matrix4f m1, m2;
+        Eigen::Matrix4f base;
 
         void multiplyM0(const Eigen::Matrix4f& right)
         {
@@ -132,6 +154,26 @@ struct AnimationManager::Plan {
             else
                 m0 = m0 * right;
             m0IsIdentity = false;
+        }
+        void setScale(int i, float value)
+        {
+            if (m2IsDiagonal)
+                scale[i] = value;
+            else
+                m2(i, i) = value;
+        }
+        void multiplyM2(const Eigen::Matrix4f& right)
+        {
+            if (m2IsDiagonal) {
+                m2.setIdentity();
+                m2.diagonal().head<3>() = scale;
+                m2IsDiagonal = false;
+            }
+            m2 = m2 * right;
+        }
+        Eigen::Vector3f scaleFactors() const
+        {
+            return m2IsDiagonal ? scale : Eigen::Vector3f(m2(0, 0), m2(1, 1), m2(2, 2));
         }
     };
 
@@ -636,7 +678,8 @@ void AnimationManager::playAnimation(const boost::shared_ptr<SceneManager>& scen
     for (Plan::Slot& slot : plan->slots) {
         slot.m0IsIdentity = true;
         slot.m1IsIdentity = true;
-        slot.m2.setIdentity();
+        slot.m2IsDiagonal = true;
+        slot.scale.setOnes();
     }
 
     // The rotations and column lengths of the two keys, computed again only
@@ -677,7 +720,7 @@ void AnimationManager::playAnimation(const boost::shared_ptr<SceneManager>& scen
         if (!output || !interpolation || k0 >= interpolation->names.size())
             continue;
         const std::string& name = interpolation->names[k0];
-        if (!channel.interpolationKnown || channel.interpolationName != name) {
+        if (!channel.interpolationKnown || !sameText(channel.interpolationName, name)) {
             channel.interpolationName = name;
             channel.interpolationType = getInterpolationType(name);
             channel.interpolationKnown = true;
@@ -692,22 +735,29 @@ void AnimationManager::playAnimation(const boost::shared_ptr<SceneManager>& scen
                 continue;
             const float* a = values.data() + k0 * 16;
             const float* b = values.data() + k1 * 16;
+            // The channel matrix goes straight into M0 while M0 is the
+            // identity.
+            Eigen::Matrix4f product;
+            Eigen::Matrix4f& c = slot.m0IsIdentity ? slot.m0 : product;
             if (kind == InterpolationType::STEP) {
-                slot.multiplyM0(readRows(a));
-                break;
+                c = readRows(a);
+            } else {
+                float s = t1 == t0 ? 0.0f : (t - t0) / (t1 - t0);
+                if (s > 0.99f)
+                    s = 1.0f;
+                Plan::KeyPair& keys = channel.keys;
+                decompose(keys, a, b);
+                c.topLeftCorner<3, 3>() = keys.rotation[0].slerp(s, keys.rotation[1]).toRotationMatrix();
+                for (int r = 0; r < 3; ++r)
+                    c(r, 3) = lerp(a[r * 4 + 3], b[r * 4 + 3], s);
+                c.row(3) << 0.0f, 0.0f, 0.0f, 1.0f;
+                for (int i = 0; i < 3; ++i)
+                    slot.setScale(i, lerp(keys.lengths[0][i], keys.lengths[1][i], s));
             }
-            float s = t1 == t0 ? 0.0f : (t - t0) / (t1 - t0);
-            if (s > 0.99f)
-                s = 1.0f;
-            Plan::KeyPair& keys = channel.keys;
-            decompose(keys, a, b);
-            Eigen::Matrix4f c = Eigen::Matrix4f::Identity();
-            c.topLeftCorner<3, 3>() = keys.rotation[0].slerp(s, keys.rotation[1]).toRotationMatrix();
-            for (int r = 0; r < 3; ++r)
-                c(r, 3) = lerp(a[r * 4 + 3], b[r * 4 + 3], s);
-            for (int i = 0; i < 3; ++i)
-                slot.m2(i, i) = lerp(keys.lengths[0][i], keys.lengths[1][i], s);
-            slot.multiplyM0(c);
+            if (slot.m0IsIdentity)
+                slot.m0IsIdentity = false;
+            else
+                slot.m0 = slot.m0 * product;
             break;
         }
         case ITransformation::TRANSLATE:
@@ -741,7 +791,7 @@ void AnimationManager::playAnimation(const boost::shared_ptr<SceneManager>& scen
             } else {
                 Eigen::Matrix4f m = Eigen::Matrix4f::Identity();
                 m.diagonal().head<3>() = v;
-                slot.m2 = slot.m2 * m;
+                slot.multiplyM2(m);
             }
             break;
         }
@@ -779,15 +829,23 @@ void AnimationManager::playAnimation(const boost::shared_ptr<SceneManager>& scen
     // Looked up once for the tick; each node checks it is still the one its
     // own look-up would find.
     const boost::shared_ptr<core::event::EventManager> manager = scene->getEventManager();
+    const Eigen::Matrix4f identity = Eigen::Matrix4f::Identity();
+    Eigen::Matrix4f product;
     for (Plan::Slot& slot : plan->slots) {
-        Eigen::Matrix4f local;
+        // The common node has one matrix channel: its M0 is written as it is.
+        const Eigen::Matrix4f* local = &product;
         if (slot.m1IsIdentity)
-            local = slot.m0IsIdentity ? Eigen::Matrix4f::Identity() : slot.m0;
+            local = slot.m0IsIdentity ? &identity : &slot.m0;
+        else if (slot.m0IsIdentity)
+            local = &slot.m1;
         else
-            local = slot.m0IsIdentity ? slot.m1 : Eigen::Matrix4f(slot.m0 * slot.m1);
-        slot.node->writeAnimatedPlacement(slot.baseIsIdentity ? local : Eigen::Matrix4f(slot.base * local),
-                                          Eigen::Vector3f(slot.m2(0, 0), slot.m2(1, 1), slot.m2(2, 2)), scene,
-                                          manager);
+            product = slot.m0 * slot.m1;
+        if (!slot.baseIsIdentity) {
+            const Eigen::Matrix4f placed = slot.base * *local;
+            product = placed;
+            local = &product;
+        }
+        slot.node->writeAnimatedPlacement(*local, slot.scaleFactors(), scene, manager);
     }
 }
 

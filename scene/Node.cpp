@@ -4,6 +4,10 @@
 #include <cmath>
 #include <unordered_set>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/event/Event.h"
 #include "core/event/EventManager.h"
 #include "core/utils/Matrix.h"
@@ -327,7 +331,7 @@ const std::string& sceneUpdateEvent()
 }
 } // namespace
 
-void Node::updateLocalMatrix()
+inline void Node::updateLocalMatrix()
 {
     // T o R o S written element by element, straight into the local matrix:
     // the same products and sums as the block expressions, without
@@ -368,7 +372,7 @@ void Node::triggerTransformationUpdate()
         announceTransformation(*manager);
 }
 
-bool Node::belongsTo(const boost::shared_ptr<SceneManager>& scene) const
+inline bool Node::belongsTo(const boost::shared_ptr<SceneManager>& scene) const
 {
     return scene && !sceneManager.owner_before(scene) && !scene.owner_before(sceneManager);
 }
@@ -458,10 +462,30 @@ void Node::scale(Eigen::Vector3f value)
     setScale(value);
 }
 
-void Node::placeFrom(const Eigen::Matrix4f& m)
+inline void Node::placeFrom(const Eigen::Matrix4f& m)
 {
     translation.vector() = m.block<3, 1>(0, 3);
-    // As normaliseColumns on the upper 3x3 block, read in place.
+    // As normaliseColumns on the upper 3x3 block, read in place. The player
+    // does this for every node on every tick: the three square roots and the
+    // divisions of a column go four lanes at a time where the processor has
+    // them (each lane rounds as the single operation does).
+#if defined(__SSE2__)
+    alignas(16) float length[4];
+    _mm_store_ps(length, _mm_sqrt_ps(_mm_setr_ps(m.block<3, 1>(0, 0).squaredNorm(), m.block<3, 1>(0, 1).squaredNorm(),
+                                                 m.block<3, 1>(0, 2).squaredNorm(), 1.0f)));
+    for (int c = 0; c < 3; ++c)
+        if (!(length[c] > 0.0f) || !std::isfinite(length[c]))
+            return;
+    // Lanes 0 to 2 of each column take the quotient; lane 3 (the last row)
+    // keeps the rotation's own element.
+    const __m128 upper = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    float* out = rotation.data();
+    for (int c = 0; c < 3; ++c) {
+        const __m128 quotient = _mm_div_ps(_mm_loadu_ps(m.data() + 4 * c), _mm_set1_ps(length[c]));
+        const __m128 kept = _mm_loadu_ps(out + 4 * c);
+        _mm_storeu_ps(out + 4 * c, _mm_or_ps(_mm_and_ps(upper, quotient), _mm_andnot_ps(upper, kept)));
+    }
+#else
     float length[3];
     for (int c = 0; c < 3; ++c) {
         length[c] = m.block<3, 1>(0, c).norm();
@@ -471,6 +495,7 @@ void Node::placeFrom(const Eigen::Matrix4f& m)
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 3; ++r)
             rotation(r, c) = m(r, c) / length[c];
+#endif
 }
 
 void Node::setTransformations(Eigen::Matrix4f m)

@@ -1,7 +1,6 @@
 #include "core/event/EventManager.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace velmaris {
 namespace core {
@@ -53,23 +52,6 @@ void EventManager::registerEventListener(EventListener* listener, const EventTyp
         list.push_back(reg);
 }
 
-unsigned int EventManager::bucketOf(const std::string& type)
-{
-    // The first and last eight bytes and the length, mixed: cheap for the
-    // long names events have, and a collision only costs a locked look-up.
-    const std::size_t n = type.size();
-    std::uint64_t head = 0, tail = 0;
-    if (n >= 8) {
-        std::memcpy(&head, type.data(), 8);
-        std::memcpy(&tail, type.data() + n - 8, 8);
-    } else {
-        std::memcpy(&head, type.data(), n);
-    }
-    std::uint64_t x = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
-    x *= 0x9E3779B97F4A7C15ull;
-    return static_cast<unsigned int>(x >> 58);
-}
-
 void EventManager::typeListened(const std::string& type, bool listened)
 {
     const unsigned int bucket = bucketOf(type);
@@ -80,12 +62,8 @@ void EventManager::typeListened(const std::string& type, bool listened)
     listenedBuckets.store(count ? (mask | bit) : (mask & ~bit), std::memory_order_release);
 }
 
-bool EventManager::hasListeners(const std::string& type) const
+bool EventManager::isListened(const std::string& type) const
 {
-    if (ownThread)
-        return true;
-    if (!(listenedBuckets.load(std::memory_order_acquire) & (std::uint64_t(1) << bucketOf(type))))
-        return false;
     std::lock_guard<std::mutex> lock(mutex);
     return byType.find(type) != byType.end();
 }
