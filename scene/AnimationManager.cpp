@@ -5,6 +5,10 @@
 #include <cstring>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/logger/BasicDecorator.h"
 #include "core/logger/ConsoleWriter.h"
 #include "core/utils/Matrix.h"
@@ -649,6 +653,13 @@ namespace {
 // Whether 16 floats are bit for bit the same (NaNs included).
 inline bool sameBits(const float* x, const float* y)
 {
+#if defined(__SSE2__)
+    __m128i difference = _mm_setzero_si128();
+    for (int i = 0; i < 16; i += 4)
+        difference = _mm_or_si128(difference, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)),
+                                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i))));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(difference, _mm_setzero_si128())) == 0xFFFF;
+#else
     std::uint32_t difference = 0;
     for (int i = 0; i < 16; ++i) {
         std::uint32_t u, v;
@@ -657,6 +668,7 @@ inline bool sameBits(const float* x, const float* y)
         difference |= u ^ v;
     }
     return difference == 0;
+#endif
 }
 
 Eigen::Matrix4f readRows(const float* rows)
@@ -747,7 +759,10 @@ void AnimationManager::playAnimation(const boost::shared_ptr<SceneManager>& scen
                     s = 1.0f;
                 Plan::KeyPair& keys = channel.keys;
                 decompose(keys, a, b);
-                c.topLeftCorner<3, 3>() = keys.rotation[0].slerp(s, keys.rotation[1]).toRotationMatrix();
+                const Eigen::Matrix3f rotation = keys.rotation[0].slerp(s, keys.rotation[1]).toRotationMatrix();
+                for (int col = 0; col < 3; ++col)
+                    for (int r = 0; r < 3; ++r)
+                        c(r, col) = rotation(r, col);
                 for (int r = 0; r < 3; ++r)
                     c(r, 3) = lerp(a[r * 4 + 3], b[r * 4 + 3], s);
                 c.row(3) << 0.0f, 0.0f, 0.0f, 1.0f;
