@@ -1,12 +1,20 @@
 // One scene-thread tick of the animation player over many animated nodes,
 // against a plain Eigen loop that blends and composes the same keys.
+//
+// The second argument is the scene's event manager: 0 none, 1 a synchronous
+// one that nobody listens to for the node events (a scene without an open
+// properties panel), 2 the same with one listener counting them, so every
+// event is formatted and delivered.
 
+#include <atomic>
 #include <vector>
 
 #include <Eigen/Geometry>
 #include <benchmark/benchmark.h>
 #include <boost/make_shared.hpp>
 
+#include "core/event/EventListener.h"
+#include "core/event/EventManager.h"
 #include "scene/Animation.h"
 #include "scene/AnimationManager.h"
 #include "scene/Node.h"
@@ -26,13 +34,26 @@ Eigen::Matrix4f keyMatrix(int node, int key)
     return m.matrix();
 }
 
+struct CountingListener : velmaris::core::event::EventListener {
+    std::atomic<long> count{0};
+    void handleEvent(velmaris::core::event::Event) override { count.fetch_add(1, std::memory_order_relaxed); }
+};
+
+boost::shared_ptr<velmaris::core::event::EventManager> eventsFor(int mode)
+{
+    return mode == 0 ? boost::shared_ptr<velmaris::core::event::EventManager>()
+                     : boost::make_shared<velmaris::core::event::EventManager>(false);
+}
+
 // A scene of n nodes under the root, each keyed at 0 s and 1 s.
 struct AnimatedScene {
-    boost::shared_ptr<SceneManager> scene = boost::make_shared<SceneManager>();
+    boost::shared_ptr<velmaris::core::event::EventManager> events;
+    boost::shared_ptr<SceneManager> scene;
     boost::shared_ptr<Animation> clip = boost::make_shared<Animation>("clip", "");
     boost::shared_ptr<AnimationManager> player = boost::make_shared<AnimationManager>();
+    CountingListener listener;
 
-    explicit AnimatedScene(int n)
+    AnimatedScene(int n, int mode) : events(eventsFor(mode)), scene(boost::make_shared<SceneManager>(events))
     {
         boost::shared_ptr<Node> root = scene->getRoot();
         for (int i = 0; i < n; ++i) {
@@ -47,30 +68,47 @@ struct AnimatedScene {
         player->attach(scene);
         player->setAnimation(clip);
         player->resume();
+        if (mode == 2) {
+            events->registerEventListener(&listener, "NodeTransformationUpdate");
+            events->registerEventListener(&listener, "SceneUpdate");
+        }
+    }
+    ~AnimatedScene()
+    {
+        if (events)
+            events->removeEventListener(&listener);
     }
 };
+
+void perNode(benchmark::State& state, int n)
+{
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["ns_per_node"] =
+        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
 
 void BM_PlayerTick(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    AnimatedScene animated(n);
+    AnimatedScene animated(n, static_cast<int>(state.range(1)));
     animated.player->update(boost::posix_time::milliseconds(1)); // prepares the clip once
     for (auto _ : state) {
         const bool wrote = animated.player->update(boost::posix_time::milliseconds(7));
         benchmark::DoNotOptimize(wrote);
     }
-    state.SetItemsProcessed(state.iterations() * n);
-    state.counters["ns_per_node"] =
-        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    perNode(state, n);
 }
-BENCHMARK(BM_PlayerTick)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayerTick)
+    ->ArgNames({"nodes", "events"})
+    ->ArgsProduct({{1000, 10000}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 
 // Only the two node writes of a tick (setTransformations, then setScale),
 // which every animated node gets: the part of a tick that is the node's.
 void BM_NodeWritesOnly(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    AnimatedScene animated(n);
+    AnimatedScene animated(n, static_cast<int>(state.range(1)));
     std::vector<boost::shared_ptr<Node>> nodes = animated.scene->getNodeArray();
     nodes.erase(nodes.begin()); // the root is not animated
     const Eigen::Matrix4f m = keyMatrix(1, 1);
@@ -81,11 +119,12 @@ void BM_NodeWritesOnly(benchmark::State& state)
         }
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * n);
-    state.counters["ns_per_node"] =
-        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    perNode(state, n);
 }
-BENCHMARK(BM_NodeWritesOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NodeWritesOnly)
+    ->ArgNames({"nodes", "events"})
+    ->ArgsProduct({{1000, 10000}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 
 // The same blend with everything laid out for it: translation lerp, rotation
 // slerp, scale lerp, composed into one matrix per node.
@@ -123,9 +162,7 @@ void BM_PlainEigenLoop(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * n);
-    state.counters["ns_per_node"] =
-        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    perNode(state, n);
 }
 BENCHMARK(BM_PlainEigenLoop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -12,6 +12,8 @@
 namespace velmaris {
 namespace scene {
 
+std::atomic<unsigned long> Animation::revision{0};
+
 namespace {
 
 bool isTimeStream(const boost::shared_ptr<Stream>& input)
@@ -91,7 +93,7 @@ Animation& Animation::operator=(const Animation& other)
         targetNodeId = other.targetNodeId;
         targetSid = other.targetSid;
         targetNode = other.targetNode;
-        ++revision;
+        changed();
     }
     return *this;
 }
@@ -109,7 +111,7 @@ void Animation::setSamplers(std::vector<boost::shared_ptr<Sampler>> list)
 void Animation::addChannel(boost::shared_ptr<Sampler> sampler, std::string target)
 {
     channels.push_back(Channel(std::move(sampler), std::move(target)));
-    ++revision;
+    changed();
 }
 
 void Animation::addAnimation(boost::shared_ptr<Animation> child)
@@ -117,7 +119,7 @@ void Animation::addAnimation(boost::shared_ptr<Animation> child)
     if (!child)
         return;
     children.push_back(std::move(child));
-    ++revision;
+    changed();
 }
 
 boost::shared_ptr<Sampler> Animation::getSamplerById(const std::string& samplerId) const

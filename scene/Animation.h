@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,9 +86,10 @@ public:
 
 private:
     friend class AnimationManager;
-    // Counts changes of the channels and children, so the player knows when
-    // what it prepared from them is out of date.
-    unsigned long getRevision() const { return revision; }
+    // Counts changes of the channels and children of every clip, so the
+    // player knows when what it prepared from them is out of date.
+    static unsigned long getRevision() { return revision.load(std::memory_order_acquire); }
+    static void changed() { revision.fetch_add(1, std::memory_order_acq_rel); }
 
     std::string id;
     std::string name;
@@ -99,7 +101,7 @@ private:
     std::string targetNodeId;
     std::string targetSid;
     boost::shared_ptr<Node> targetNode;
-    unsigned long revision = 0;
+    static std::atomic<unsigned long> revision;
 };
 
 } // namespace scene

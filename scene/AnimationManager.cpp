@@ -5,6 +5,10 @@
 #include <cstring>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/logger/BasicDecorator.h"
 #include "core/logger/ConsoleWriter.h"
 #include "core/utils/Matrix.h"
@@ -37,9 +41,26 @@ std::string lowerCase(std::string text)
     return text;
 }
 
-bool isTimeStream(const Stream* input)
+// Short texts compared in line: the evaluation compares a few per channel
+// and pass.
+inline bool sameText(const std::string& a, const char* b, std::size_t length)
 {
-    return input && input->params.size() == 1 && input->params.front().first == "TIME";
+    if (a.size() != length)
+        return false;
+    for (std::size_t i = 0; i < length; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+inline bool sameText(const std::string& a, const std::string& b)
+{
+    return sameText(a, b.data(), b.size());
+}
+
+inline bool isTimeStream(const Stream* input)
+{
+    return input && input->params.size() == 1 && sameText(input->params.front().first, "TIME", 4);
 }
 
 // A rotation needs a unit axis; a zero axis gives none (the identity).
@@ -118,12 +139,17 @@ struct AnimationManager::Plan {
     struct Slot {
         EIGEN_MAKE_ALIGNED_OPERATOR_NEW
         boost::shared_ptr<Node> node;
-        Eigen::Matrix4f base;
-        Eigen::Matrix4f m0, m1, m2;
         // Products with an identity are skipped: most nodes have one matrix
         // channel and nothing else.
         bool baseIsIdentity;
         bool m0IsIdentity, m1IsIdentity;
+        // M2 is the identity with `scale` on its diagonal until a scale
+        // channel multiplies it: only then is the whole matrix kept.
+        bool m2IsDiagonal;
+        Eigen::Vector3f scale;
+        Eigen::Matrix4f m0;
+        Eigen::Matrix4f m1, m2;
+        Eigen::Matrix4f base;
 
         void multiplyM0(const Eigen::Matrix4f& right)
         {
@@ -133,17 +159,37 @@ struct AnimationManager::Plan {
                 m0 = m0 * right;
             m0IsIdentity = false;
         }
+        void setScale(int i, float value)
+        {
+            if (m2IsDiagonal)
+                scale[i] = value;
+            else
+                m2(i, i) = value;
+        }
+        void multiplyM2(const Eigen::Matrix4f& right)
+        {
+            if (m2IsDiagonal) {
+                m2.setIdentity();
+                m2.diagonal().head<3>() = scale;
+                m2IsDiagonal = false;
+            }
+            m2 = m2 * right;
+        }
+        Eigen::Vector3f scaleFactors() const
+        {
+            return m2IsDiagonal ? scale : Eigen::Vector3f(m2(0, 0), m2(1, 1), m2(2, 2));
+        }
     };
 
     boost::shared_ptr<Animation> clip;
-    std::vector<std::pair<boost::shared_ptr<Animation>, unsigned long>> clips;
-    std::vector<std::pair<boost::shared_ptr<Sampler>, unsigned long>> samplers;
-    std::vector<const Node*> tree;
-    std::vector<std::string> treeIds;
+    // What the plan was built from: the revisions of clips, samplers and
+    // nodes, and the root of the walk (empty when the scene had none).
+    unsigned long clipRevision = 0;
+    unsigned long samplerRevision = 0;
+    unsigned long treeRevision = 0;
+    boost::shared_ptr<Node> root;
     std::vector<Channel> channels;
     std::vector<Slot, Eigen::aligned_allocator<Slot>> slots;
-    // Reused by each pass's walk of the tree.
-    std::vector<boost::shared_ptr<Node>> walk;
 };
 
 // ---------------------------------------------------------------- life
@@ -514,48 +560,26 @@ void AnimationManager::invalidatePlan()
 
 bool AnimationManager::planIsCurrent(const boost::shared_ptr<SceneManager>& scene)
 {
-    if (!plan || plan->clip != animation)
+    if (!plan || plan->clip != animation || plan->clipRevision != Animation::getRevision() ||
+        plan->samplerRevision != Sampler::getRevision() || plan->treeRevision != Node::getTreeRevision())
         return false;
-    for (const auto& clip : plan->clips)
-        if (clip.first->getRevision() != clip.second)
-            return false;
-    for (const auto& sampler : plan->samplers)
-        if (sampler.first->getRevision() != sampler.second)
-            return false;
-
-    // Which node a channel names depends on the tree's pre-order and ids:
-    // walk it as getNodeArray does and compare with what the plan saw.
-    if (plan->tree.empty())
+    // Which node a channel names depends on the tree's pre-order and ids;
+    // every change of them below the root counts in the tree revision, so
+    // only the root itself remains to compare. A root, once made, stays.
+    if (!plan->root)
         return scene->getNodeArray().empty(); // no root: do not make one
-    std::vector<boost::shared_ptr<Node>>& stack = plan->walk;
-    stack.clear();
-    stack.push_back(scene->getRoot());
-    std::size_t visited = 0;
-    while (!stack.empty()) {
-        const boost::shared_ptr<Node> node = std::move(stack.back());
-        stack.pop_back();
-        if (visited >= plan->tree.size() || node.get() != plan->tree[visited] ||
-            node->getID() != plan->treeIds[visited]) {
-            stack.clear();
-            return false;
-        }
-        ++visited;
-        for (unsigned int i = node->getChildCount(); i-- > 0;)
-            stack.push_back(node->getChildNode(i));
-    }
-    return visited == plan->tree.size();
+    return scene->getRoot() == plan->root;
 }
 
 void AnimationManager::buildPlan(const std::vector<boost::shared_ptr<Node>>& nodes)
 {
     plan.reset(new Plan());
     plan->clip = animation;
-    plan->tree.reserve(nodes.size());
-    plan->treeIds.reserve(nodes.size());
-    for (const boost::shared_ptr<Node>& node : nodes) {
-        plan->tree.push_back(node.get());
-        plan->treeIds.push_back(node ? node->getID() : std::string());
-    }
+    plan->clipRevision = Animation::getRevision();
+    plan->samplerRevision = Sampler::getRevision();
+    plan->treeRevision = Node::getTreeRevision();
+    if (!nodes.empty())
+        plan->root = nodes.front();
     const NodeIndex index = indexNodes(nodes);
 
     // Channels in evaluation order: a clip's children (depth first) before
@@ -569,7 +593,6 @@ void AnimationManager::buildPlan(const std::vector<boost::shared_ptr<Node>>& nod
         const bool childrenDone = stack.back().second;
         if (!childrenDone) {
             stack.back().second = true;
-            plan->clips.emplace_back(clip, clip->getRevision());
             const std::vector<boost::shared_ptr<Animation>> children = clip->getChildAnimations();
             for (auto it = children.rbegin(); it != children.rend(); ++it)
                 if (*it)
@@ -584,7 +607,6 @@ void AnimationManager::buildPlan(const std::vector<boost::shared_ptr<Node>>& nod
             channel.coordinate = indexOfCoordinateValue(member);
             const boost::shared_ptr<Sampler>& sampler = source.first;
             if (sampler) {
-                plan->samplers.emplace_back(sampler, sampler->getRevision());
                 channel.input = sampler->getStreamBySemantic(Sampler::INPUT);
                 channel.output = sampler->getStreamBySemantic(Sampler::OUTPUT);
                 channel.interpolation = sampler->getStreamBySemantic(Sampler::INTERPOLATION);
@@ -631,6 +653,13 @@ namespace {
 // Whether 16 floats are bit for bit the same (NaNs included).
 inline bool sameBits(const float* x, const float* y)
 {
+#if defined(__SSE2__)
+    __m128i difference = _mm_setzero_si128();
+    for (int i = 0; i < 16; i += 4)
+        difference = _mm_or_si128(difference, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)),
+                                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i))));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(difference, _mm_setzero_si128())) == 0xFFFF;
+#else
     std::uint32_t difference = 0;
     for (int i = 0; i < 16; ++i) {
         std::uint32_t u, v;
@@ -639,6 +668,7 @@ inline bool sameBits(const float* x, const float* y)
         difference |= u ^ v;
     }
     return difference == 0;
+#endif
 }
 
 Eigen::Matrix4f readRows(const float* rows)
@@ -660,7 +690,8 @@ void AnimationManager::playAnimation(const boost::shared_ptr<SceneManager>& scen
     for (Plan::Slot& slot : plan->slots) {
         slot.m0IsIdentity = true;
         slot.m1IsIdentity = true;
-        slot.m2.setIdentity();
+        slot.m2IsDiagonal = true;
+        slot.scale.setOnes();
     }
 
     // The rotations and column lengths of the two keys, computed again only
@@ -701,7 +732,7 @@ void AnimationManager::playAnimation(const boost::shared_ptr<SceneManager>& scen
         if (!output || !interpolation || k0 >= interpolation->names.size())
             continue;
         const std::string& name = interpolation->names[k0];
-        if (!channel.interpolationKnown || channel.interpolationName != name) {
+        if (!channel.interpolationKnown || !sameText(channel.interpolationName, name)) {
             channel.interpolationName = name;
             channel.interpolationType = getInterpolationType(name);
             channel.interpolationKnown = true;
@@ -716,22 +747,32 @@ void AnimationManager::playAnimation(const boost::shared_ptr<SceneManager>& scen
                 continue;
             const float* a = values.data() + k0 * 16;
             const float* b = values.data() + k1 * 16;
+            // The channel matrix goes straight into M0 while M0 is the
+            // identity.
+            Eigen::Matrix4f product;
+            Eigen::Matrix4f& c = slot.m0IsIdentity ? slot.m0 : product;
             if (kind == InterpolationType::STEP) {
-                slot.multiplyM0(readRows(a));
-                break;
+                c = readRows(a);
+            } else {
+                float s = t1 == t0 ? 0.0f : (t - t0) / (t1 - t0);
+                if (s > 0.99f)
+                    s = 1.0f;
+                Plan::KeyPair& keys = channel.keys;
+                decompose(keys, a, b);
+                const Eigen::Matrix3f rotation = keys.rotation[0].slerp(s, keys.rotation[1]).toRotationMatrix();
+                for (int col = 0; col < 3; ++col)
+                    for (int r = 0; r < 3; ++r)
+                        c(r, col) = rotation(r, col);
+                for (int r = 0; r < 3; ++r)
+                    c(r, 3) = lerp(a[r * 4 + 3], b[r * 4 + 3], s);
+                c.row(3) << 0.0f, 0.0f, 0.0f, 1.0f;
+                for (int i = 0; i < 3; ++i)
+                    slot.setScale(i, lerp(keys.lengths[0][i], keys.lengths[1][i], s));
             }
-            float s = t1 == t0 ? 0.0f : (t - t0) / (t1 - t0);
-            if (s > 0.99f)
-                s = 1.0f;
-            Plan::KeyPair& keys = channel.keys;
-            decompose(keys, a, b);
-            Eigen::Matrix4f c = Eigen::Matrix4f::Identity();
-            c.topLeftCorner<3, 3>() = keys.rotation[0].slerp(s, keys.rotation[1]).toRotationMatrix();
-            for (int r = 0; r < 3; ++r)
-                c(r, 3) = lerp(a[r * 4 + 3], b[r * 4 + 3], s);
-            for (int i = 0; i < 3; ++i)
-                slot.m2(i, i) = lerp(keys.lengths[0][i], keys.lengths[1][i], s);
-            slot.multiplyM0(c);
+            if (slot.m0IsIdentity)
+                slot.m0IsIdentity = false;
+            else
+                slot.m0 = slot.m0 * product;
             break;
         }
         case ITransformation::TRANSLATE:
@@ -765,7 +806,7 @@ void AnimationManager::playAnimation(const boost::shared_ptr<SceneManager>& scen
             } else {
                 Eigen::Matrix4f m = Eigen::Matrix4f::Identity();
                 m.diagonal().head<3>() = v;
-                slot.m2 = slot.m2 * m;
+                slot.multiplyM2(m);
             }
             break;
         }
@@ -800,14 +841,26 @@ void AnimationManager::playAnimation(const boost::shared_ptr<SceneManager>& scen
         }
     }
 
+    // Looked up once for the tick; each node checks it is still the one its
+    // own look-up would find.
+    const boost::shared_ptr<core::event::EventManager> manager = scene->getEventManager();
+    const Eigen::Matrix4f identity = Eigen::Matrix4f::Identity();
+    Eigen::Matrix4f product;
     for (Plan::Slot& slot : plan->slots) {
-        Eigen::Matrix4f local;
+        // The common node has one matrix channel: its M0 is written as it is.
+        const Eigen::Matrix4f* local = &product;
         if (slot.m1IsIdentity)
-            local = slot.m0IsIdentity ? Eigen::Matrix4f::Identity() : slot.m0;
+            local = slot.m0IsIdentity ? &identity : &slot.m0;
+        else if (slot.m0IsIdentity)
+            local = &slot.m1;
         else
-            local = slot.m0IsIdentity ? slot.m1 : Eigen::Matrix4f(slot.m0 * slot.m1);
-        slot.node->setTransformations(slot.baseIsIdentity ? local : Eigen::Matrix4f(slot.base * local));
-        slot.node->setScale(Eigen::Vector3f(slot.m2(0, 0), slot.m2(1, 1), slot.m2(2, 2)));
+            product = slot.m0 * slot.m1;
+        if (!slot.baseIsIdentity) {
+            const Eigen::Matrix4f placed = slot.base * *local;
+            product = placed;
+            local = &product;
+        }
+        slot.node->writeAnimatedPlacement(*local, slot.scaleFactors(), scene, manager);
     }
 }
 

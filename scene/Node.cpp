@@ -4,23 +4,22 @@
 #include <cmath>
 #include <unordered_set>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/event/Event.h"
 #include "core/event/EventManager.h"
 #include "core/utils/Matrix.h"
 #include "scene/Camera.h"
+#include "scene/IMeshPrimitive.h"
 #include "scene/Light.h"
+#include "scene/Mesh.h"
 #include "scene/SceneManager.h"
 #include "scene/TransformationMatrix.h"
 #include "scene/TransformationRotate.h"
 #include "scene/TransformationScale.h"
 #include "scene/TransformationTranslate.h"
-
-// Binding a material by symbol needs the mesh and its primitives.
-#if __has_include("scene/Mesh.h") && __has_include("scene/IMeshPrimitive.h")
-#include "scene/IMeshPrimitive.h"
-#include "scene/Mesh.h"
-#define VELMARIS_NODE_BINDS_MESH_MATERIALS 1
-#endif
 
 namespace velmaris {
 namespace scene {
@@ -49,6 +48,7 @@ bool normaliseColumns(Eigen::Matrix3f& m)
 } // namespace
 
 std::atomic<unsigned int> Node::seqID{0};
+std::atomic<unsigned long> Node::treeRevision{0};
 
 Node::Node(boost::shared_ptr<SceneManager> scene)
     : id(generateID()), sceneManager(scene), translation(0.0f, 0.0f, 0.0f), rotation(Eigen::Matrix4f::Identity()),
@@ -88,6 +88,7 @@ void Node::triggerTopologyUpdate()
 void Node::setID(std::string value)
 {
     id = std::move(value);
+    treeChanged();
     if (boost::shared_ptr<SceneManager> scene = sceneManager.lock())
         scene->addID(id);
 }
@@ -139,6 +140,7 @@ void Node::addNode(boost::shared_ptr<Node> child)
         return;
     children.push_back(child);
     child->parent = self;
+    treeChanged();
     child->triggerTransformationUpdate();
     triggerPlain("NodeNewChild", id + "," + child->id);
     triggerTopologyUpdate();
@@ -152,6 +154,7 @@ void Node::removeChild(boost::shared_ptr<Node> child)
     if (it == children.end())
         return;
     children.erase(it);
+    treeChanged();
     triggerTopologyUpdate();
 }
 
@@ -230,7 +233,6 @@ void Node::setMaterial(boost::shared_ptr<Material> material, unsigned int instan
     const std::vector<boost::shared_ptr<InstanceGeometry>> list = combinedInstances();
     if (!material || instanceIndex >= list.size())
         return;
-#ifdef VELMARIS_NODE_BINDS_MESH_MATERIALS
     // An entry without instance or geometry binds nothing.
     const boost::shared_ptr<InstanceGeometry>& instance = list[instanceIndex];
     boost::shared_ptr<IGeometry> geometry = instance ? instance->getGeometry() : boost::shared_ptr<IGeometry>();
@@ -241,7 +243,6 @@ void Node::setMaterial(boost::shared_ptr<Material> material, unsigned int instan
         if (primitive)
             instance->setMaterial(primitive->getMaterialSymbol(), material);
     }
-#endif
     triggerPlain("NodeMaterialChanged", id + "," + std::to_string(instanceIndex) + "," +
                                             std::to_string(primitiveIndex) + "," + material->getMaterialID());
 }
@@ -316,20 +317,82 @@ void Node::setVisible(bool visible)
 
 // ---------------------------------------------------------------- transformation state
 
+namespace {
+const std::string& transformationEvent()
+{
+    static const std::string type("NodeTransformationUpdate");
+    return type;
+}
+
+const std::string& sceneUpdateEvent()
+{
+    static const std::string type("SceneUpdate");
+    return type;
+}
+} // namespace
+
+inline void Node::updateLocalMatrix()
+{
+    // T o R o S written element by element, straight into the local matrix:
+    // the same products and sums as the block expressions, without
+    // temporaries.
+    const float* r = rotation.data();
+    float* out = transformations.data();
+    for (int c = 0; c < 3; ++c) {
+        const float s = scaleFactors[c];
+        out[4 * c + 0] = r[4 * c + 0] * s;
+        out[4 * c + 1] = r[4 * c + 1] * s;
+        out[4 * c + 2] = r[4 * c + 2] * s;
+        out[4 * c + 3] = 0.0f;
+    }
+    out[12] = translation.x() + r[12];
+    out[13] = translation.y() + r[13];
+    out[14] = translation.z() + r[14];
+    out[15] = 1.0f;
+}
+
+void Node::announceTransformation(core::event::EventManager& manager) const
+{
+    // Without a listener the event would reach no one: the matrix text, the
+    // costly part, is not written then.
+    if (manager.hasListeners(transformationEvent())) {
+        const core::utils::Matrix text(transformations.data());
+        manager.triggerEvent(
+            Event(EventType(transformationEvent()), EventData(id + "," + text.toEventDataString()), ""));
+    }
+    if (manager.hasListeners(sceneUpdateEvent()))
+        manager.triggerEvent(Event(EventType(sceneUpdateEvent()), EventData(""), ""));
+}
+
 void Node::triggerTransformationUpdate()
 {
-    Eigen::Matrix4f local = Eigen::Matrix4f::Identity();
-    local.topLeftCorner<3, 3>() = rotation.topLeftCorner<3, 3>() * scaleFactors.asDiagonal();
-    local.block<3, 1>(0, 3) = translation.vector() + rotation.block<3, 1>(0, 3);
-    transformations = local;
-
+    updateLocalMatrix();
     boost::shared_ptr<core::event::EventManager> manager = sceneEventManager();
-    if (!manager)
+    if (manager)
+        announceTransformation(*manager);
+}
+
+inline bool Node::belongsTo(const boost::shared_ptr<SceneManager>& scene) const
+{
+    return scene && !sceneManager.owner_before(scene) && !scene.owner_before(sceneManager);
+}
+
+void Node::writeAnimatedPlacement(const Eigen::Matrix4f& m, const Eigen::Vector3f& s,
+                                  const boost::shared_ptr<SceneManager>& scene,
+                                  const boost::shared_ptr<core::event::EventManager>& manager)
+{
+    // The node's own look-ups would find this scene alive (the caller holds
+    // it) and this manager.
+    const bool sameLookUps = belongsTo(scene) && scene->isEventManager(manager.get());
+    if (!sameLookUps || (manager && (manager->hasListeners(transformationEvent()) ||
+                                     manager->hasListeners(sceneUpdateEvent())))) {
+        setTransformations(m);
+        setScale(s);
         return;
-    const core::utils::Matrix text(transformations.data());
-    manager->triggerEvent(
-        Event(EventType("NodeTransformationUpdate"), EventData(id + "," + text.toEventDataString()), ""));
-    manager->triggerEvent(Event(EventType("SceneUpdate"), EventData(""), ""));
+    }
+    placeFrom(m);
+    scaleFactors = s;
+    updateLocalMatrix();
 }
 
 void Node::setTranslation(Eigen::Translation3f value)
@@ -399,12 +462,45 @@ void Node::scale(Eigen::Vector3f value)
     setScale(value);
 }
 
-void Node::setTransformations(Eigen::Matrix4f m)
+inline void Node::placeFrom(const Eigen::Matrix4f& m)
 {
     translation.vector() = m.block<3, 1>(0, 3);
-    Eigen::Matrix3f linear = m.topLeftCorner<3, 3>();
-    if (normaliseColumns(linear))
-        rotation.topLeftCorner<3, 3>() = linear;
+    // As normaliseColumns on the upper 3x3 block, read in place. The player
+    // does this for every node on every tick: the three square roots and the
+    // divisions of a column go four lanes at a time where the processor has
+    // them (each lane rounds as the single operation does).
+#if defined(__SSE2__)
+    alignas(16) float length[4];
+    _mm_store_ps(length, _mm_sqrt_ps(_mm_setr_ps(m.block<3, 1>(0, 0).squaredNorm(), m.block<3, 1>(0, 1).squaredNorm(),
+                                                 m.block<3, 1>(0, 2).squaredNorm(), 1.0f)));
+    for (int c = 0; c < 3; ++c)
+        if (!(length[c] > 0.0f) || !std::isfinite(length[c]))
+            return;
+    // Lanes 0 to 2 of each column take the quotient; lane 3 (the last row)
+    // keeps the rotation's own element.
+    const __m128 upper = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    float* out = rotation.data();
+    for (int c = 0; c < 3; ++c) {
+        const __m128 quotient = _mm_div_ps(_mm_loadu_ps(m.data() + 4 * c), _mm_set1_ps(length[c]));
+        const __m128 kept = _mm_loadu_ps(out + 4 * c);
+        _mm_storeu_ps(out + 4 * c, _mm_or_ps(_mm_and_ps(upper, quotient), _mm_andnot_ps(upper, kept)));
+    }
+#else
+    float length[3];
+    for (int c = 0; c < 3; ++c) {
+        length[c] = m.block<3, 1>(0, c).norm();
+        if (!(length[c] > 0.0f) || !std::isfinite(length[c]))
+            return;
+    }
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            rotation(r, c) = m(r, c) / length[c];
+#endif
+}
+
+void Node::setTransformations(Eigen::Matrix4f m)
+{
+    placeFrom(m);
     triggerTransformationUpdate();
 }
 
@@ -472,6 +568,7 @@ void Node::addTransformation(boost::shared_ptr<ITransformation> element)
         break;
     }
     originalTransformations.push_back(element);
+    treeChanged();
 }
 
 Eigen::Matrix4f Node::getCombinedTransformations() const

@@ -164,6 +164,7 @@ public:
     void setOriginalTransformations(std::vector<boost::shared_ptr<ITransformation>> elements)
     {
         originalTransformations = std::move(elements);
+        treeChanged();
     }
     // World matrix: the ancestors' local matrices times this one.
     Eigen::Matrix4f getCombinedTransformations() const;
@@ -181,6 +182,42 @@ protected:
     void triggerTransformationUpdate();
 
 private:
+    friend class AnimationManager;
+
+    // Counts changes of any node's children, id or original transformations
+    // (and assignments of whole nodes), so the player knows when what it
+    // prepared from the tree is out of date.
+    static unsigned long getTreeRevision() { return treeRevision.load(std::memory_order_acquire); }
+    static void treeChanged() { treeRevision.fetch_add(1, std::memory_order_acq_rel); }
+    // Assigning a node changes what it holds in place: the member's
+    // assignment counts that as a change of the tree.
+    struct TreeChangeOnAssign {
+        TreeChangeOnAssign() = default;
+        TreeChangeOnAssign(const TreeChangeOnAssign&) = default;
+        TreeChangeOnAssign& operator=(const TreeChangeOnAssign&)
+        {
+            treeChanged();
+            return *this;
+        }
+    };
+
+    // setTransformations(m), then setScale(s): the player's write of a node
+    // on each tick. `scene` is the player's scene, held for the tick, and
+    // `manager` that scene's event manager as the player found it. While the
+    // node belongs to that scene and the manager is still the scene's, the
+    // node looks neither up again; when nobody listens to the transformation
+    // events, the placement between the two steps is never seen and only the
+    // final local matrix is computed.
+    void writeAnimatedPlacement(const Eigen::Matrix4f& m, const Eigen::Vector3f& s,
+                                const boost::shared_ptr<SceneManager>& scene,
+                                const boost::shared_ptr<core::event::EventManager>& manager);
+    bool belongsTo(const boost::shared_ptr<SceneManager>& scene) const;
+    // The first two steps of setTransformations(m).
+    void placeFrom(const Eigen::Matrix4f& m);
+    void updateLocalMatrix();
+    // Raises the two transformation events, each only when someone may
+    // receive it.
+    void announceTransformation(core::event::EventManager& manager) const;
     boost::shared_ptr<core::event::EventManager> sceneEventManager() const;
     void triggerPlain(const std::string& eventType, const std::string& data) const;
     // The instance geometries, then those of the instance controllers;
@@ -210,8 +247,11 @@ private:
     Eigen::Matrix4f transformations;
     std::vector<boost::shared_ptr<ITransformation>> originalTransformations;
 
+    TreeChangeOnAssign treeChangeOnAssign;
+
     // Behind the generated ids; nodes may be made on several threads.
     static std::atomic<unsigned int> seqID;
+    static std::atomic<unsigned long> treeRevision;
 };
 
 } // namespace scene

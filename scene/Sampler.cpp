@@ -5,6 +5,8 @@
 namespace velmaris {
 namespace scene {
 
+std::atomic<unsigned long> Sampler::revision{0};
+
 namespace {
 Sampler::Semantic semanticFromText(const std::string& text)
 {
@@ -32,7 +34,7 @@ Sampler& Sampler::operator=(const Sampler& other)
         id = other.id;
         semantics = other.semantics;
         inputs = other.inputs;
-        ++revision;
+        changed();
     }
     return *this;
 }
@@ -41,7 +43,7 @@ void Sampler::addInput(std::string semantic, boost::shared_ptr<Stream> stream)
 {
     semantics.push_back(semanticFromText(semantic));
     inputs.push_back(std::move(stream));
-    ++revision;
+    changed();
 }
 
 boost::shared_ptr<Stream> Sampler::getStreamBySemantic(Semantic semantic) const

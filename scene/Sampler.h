@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -41,14 +42,15 @@ public:
 
 private:
     friend class AnimationManager;
-    // Counts changes of the inputs, so the player knows when what it
-    // prepared from them is out of date.
-    unsigned long getRevision() const { return revision; }
+    // Counts changes of the inputs of every sampler, so the player knows
+    // when what it prepared from them is out of date.
+    static unsigned long getRevision() { return revision.load(std::memory_order_acquire); }
+    static void changed() { revision.fetch_add(1, std::memory_order_acq_rel); }
 
     std::string id;
     std::vector<Semantic> semantics;
     std::vector<boost::shared_ptr<Stream>> inputs;
-    unsigned long revision = 0;
+    static std::atomic<unsigned long> revision;
 };
 
 } // namespace scene

@@ -4,7 +4,10 @@ namespace velmaris {
 namespace core {
 namespace event {
 
-EventBase::EventBase(boost::shared_ptr<EventManager> manager) : manager(std::move(manager)) {}
+EventBase::EventBase(boost::shared_ptr<EventManager> manager)
+    : manager(std::move(manager)), current(this->manager.get())
+{
+}
 
 EventBase::~EventBase()
 {
@@ -12,6 +15,7 @@ EventBase::~EventBase()
     {
         std::lock_guard<std::mutex> lock(mutex);
         old.swap(manager);
+        current.store(nullptr, std::memory_order_release);
     }
     if (old)
         old->removeEventListener(this);
@@ -34,6 +38,8 @@ void EventBase::handleEvent(Event event)
 
 boost::shared_ptr<EventManager> EventBase::getEventManager() const
 {
+    if (!current.load(std::memory_order_acquire))
+        return boost::shared_ptr<EventManager>();
     std::lock_guard<std::mutex> lock(mutex);
     return manager;
 }
@@ -48,6 +54,7 @@ void EventBase::setEventManager(boost::shared_ptr<EventManager> newManager)
             return;
         old = manager;
         manager = newManager;
+        current.store(manager.get(), std::memory_order_release);
         types = listenedTypes;
     }
     // Outside our mutex: removal waits for running deliveries, which may

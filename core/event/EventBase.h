@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -33,7 +34,15 @@ public:
     void handleEvent(Event event) override;
     ~EventBase() override;
 
+    // Takes no lock while there is no manager.
     virtual boost::shared_ptr<EventManager> getEventManager() const;
+    // Whether `candidate` is the current manager (an empty pointer: whether
+    // there is none). Takes no lock; for callers that already hold the
+    // manager and want to know it is still this object's.
+    bool isEventManager(const EventManager* candidate) const
+    {
+        return current.load(std::memory_order_acquire) == candidate;
+    }
     // Overriders call the base first.
     virtual void setEventManager(boost::shared_ptr<EventManager> manager);
     // Receive events of the type through handleEvent.
@@ -48,6 +57,8 @@ public:
 private:
     mutable std::mutex mutex;
     boost::shared_ptr<EventManager> manager;
+    // manager.get(), readable without the mutex; written under it.
+    std::atomic<EventManager*> current;
     std::set<std::string> listenedTypes;
     std::map<std::string, std::vector<boost::function<void(Event)>>> handlers;
 };

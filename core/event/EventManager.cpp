@@ -42,9 +42,30 @@ void EventManager::registerEventListener(EventListener* listener, const EventTyp
         reg = std::make_shared<Registration>();
         reg->listener = listener;
     }
-    std::vector<std::shared_ptr<Registration>>& list = byType[type.getName()];
+    auto entry = byType.find(type.getName());
+    if (entry == byType.end()) {
+        entry = byType.emplace(type.getName(), std::vector<std::shared_ptr<Registration>>()).first;
+        typeListened(type.getName(), true);
+    }
+    std::vector<std::shared_ptr<Registration>>& list = entry->second;
     if (std::find(list.begin(), list.end(), reg) == list.end())
         list.push_back(reg);
+}
+
+void EventManager::typeListened(const std::string& type, bool listened)
+{
+    const unsigned int bucket = bucketOf(type);
+    unsigned int& count = typesInBucket[bucket];
+    count = listened ? count + 1 : count - 1;
+    const std::uint64_t bit = std::uint64_t(1) << bucket;
+    const std::uint64_t mask = listenedBuckets.load(std::memory_order_relaxed);
+    listenedBuckets.store(count ? (mask | bit) : (mask & ~bit), std::memory_order_release);
+}
+
+bool EventManager::isListened(const std::string& type) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return byType.find(type) != byType.end();
 }
 
 void EventManager::removeEventListener(EventListener* listener)
@@ -74,7 +95,12 @@ void EventManager::unregister(EventListener* listener, const EventType* type)
             list.erase(std::remove(list.begin(), list.end(), reg), list.end());
         else if (std::find(list.begin(), list.end(), reg) != list.end())
             stillListening = true;
-        it = list.empty() ? byType.erase(it) : std::next(it);
+        if (list.empty()) {
+            typeListened(it->first, false);
+            it = byType.erase(it);
+        } else {
+            ++it;
+        }
     }
     if (stillListening)
         return;

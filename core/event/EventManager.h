@@ -1,6 +1,10 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -40,6 +44,20 @@ public:
     void triggerEvent(const Event& event);
     void triggerEvent(const std::string& type, const std::string& data);
 
+    // Whether a trigger of the type now could reach a listener: with an own
+    // thread always (a listener registered before a queued event is
+    // delivered still receives it), otherwise whether a listener is
+    // registered for the type. Lets a caller skip building an event that
+    // nobody would receive. Takes no lock when no listened type looks alike.
+    bool hasListeners(const std::string& type) const
+    {
+        if (ownThread)
+            return true;
+        if (!(listenedBuckets.load(std::memory_order_acquire) & (std::uint64_t(1) << bucketOf(type))))
+            return false;
+        return isListened(type);
+    }
+
     bool hasOwnThread() const { return ownThread; }
     // Returns once every event queued before the call has been delivered.
     // Does nothing without an own thread, or when called from that thread.
@@ -51,13 +69,37 @@ private:
     void deliver(const Event& event);
     void deliveryLoop();
     void unregister(EventListener* listener, const EventType* type);
+    static unsigned int bucketOf(const std::string& type)
+    {
+        // The first and last eight bytes and the length, mixed: cheap for the
+        // long names events have; a collision only costs a locked look-up.
+        const std::size_t n = type.size();
+        std::uint64_t head = 0, tail = 0;
+        if (n >= 8) {
+            std::memcpy(&head, type.data(), 8);
+            std::memcpy(&tail, type.data() + n - 8, 8);
+        } else {
+            std::memcpy(&head, type.data(), n);
+        }
+        std::uint64_t x = (head * 0x9E3779B97F4A7C15ull) ^ (tail * 0xC2B2AE3D27D4EB4Full) ^ n;
+        x *= 0x9E3779B97F4A7C15ull;
+        return static_cast<unsigned int>(x >> 58);
+    }
+    bool isListened(const std::string& type) const;
+    // Called under the mutex when a type gains its first listener or loses
+    // its last.
+    void typeListened(const std::string& type, bool listened);
 
     const bool ownThread;
-    std::mutex mutex;
+    mutable std::mutex mutex;
     std::condition_variable idle;      // a delivery ended
     std::condition_variable queueCond; // queue changed
     std::map<EventListener*, std::shared_ptr<Registration>> registrations;
     std::map<std::string, std::vector<std::shared_ptr<Registration>>> byType;
+    // Types with listeners, hashed into 64 buckets: a clear bit means no
+    // listened type falls in that bucket. Counts are kept under the mutex.
+    std::array<unsigned int, 64> typesInBucket{};
+    std::atomic<std::uint64_t> listenedBuckets{0};
     std::deque<Event> queue;
     bool delivering = false;
     bool stopping = false;

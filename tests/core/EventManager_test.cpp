@@ -138,6 +138,80 @@ public:
 };
 } // namespace
 
+TEST(EventManager, HasListenersAnswersForEachTypeExactly)
+{
+    auto manager = boost::make_shared<EventManager>(false);
+    Counter a, others;
+    EXPECT_FALSE(manager->hasListeners("Ping"));
+    manager->registerEventListener(&a, EventType("Ping"));
+    EXPECT_TRUE(manager->hasListeners("Ping"));
+    EXPECT_FALSE(manager->hasListeners("Pong"));
+    EXPECT_FALSE(manager->hasListeners("ping"));
+    EXPECT_FALSE(manager->hasListeners(""));
+
+    // Enough listened types that many other names look alike: still exact.
+    for (int i = 0; i < 300; ++i)
+        manager->registerEventListener(&others, EventType("Type" + std::to_string(i)));
+    EXPECT_TRUE(manager->hasListeners("Type299"));
+    EXPECT_FALSE(manager->hasListeners("Pong"));
+    EXPECT_FALSE(manager->hasListeners("Type300"));
+
+    manager->removeEventListener(&a, EventType("Ping"));
+    EXPECT_FALSE(manager->hasListeners("Ping"));
+    manager->removeEventListener(&others);
+    EXPECT_FALSE(manager->hasListeners("Type5"));
+    manager->registerEventListener(&a, EventType("Type5"));
+    EXPECT_TRUE(manager->hasListeners("Type5"));
+    manager->removeEventListener(&a);
+    EXPECT_FALSE(manager->hasListeners("Type5"));
+
+    // A queued event goes to whoever listens when it is delivered.
+    EXPECT_TRUE(boost::make_shared<EventManager>(true)->hasListeners("Ping"));
+}
+
+TEST(EventBase, IsEventManagerTellsTheCurrentManager)
+{
+    auto manager = boost::make_shared<EventManager>(false);
+    EventBase base;
+    EXPECT_TRUE(base.isEventManager(nullptr));
+    EXPECT_FALSE(base.getEventManager());
+    base.setEventManager(manager);
+    EXPECT_TRUE(base.isEventManager(manager.get()));
+    EXPECT_FALSE(base.isEventManager(nullptr));
+    EXPECT_EQ(base.getEventManager(), manager);
+    base.setEventManager(boost::shared_ptr<EventManager>());
+    EXPECT_TRUE(base.isEventManager(nullptr));
+    EXPECT_FALSE(base.getEventManager());
+    EventBase built(manager);
+    EXPECT_TRUE(built.isEventManager(manager.get()));
+}
+
+// The look-ups without a lock against changes on another thread; the
+// ThreadSanitizer build reports any race.
+TEST(EventBase, ManagerAndListenersChangeWhileAnotherThreadLooksThemUp)
+{
+    auto manager = boost::make_shared<EventManager>(false);
+    EventBase base;
+    std::atomic<bool> done{false};
+    std::thread changer([&] {
+        Counter listener;
+        for (int i = 0; i < 2000; ++i) {
+            base.setEventManager(i % 2 ? boost::shared_ptr<EventManager>() : manager);
+            manager->registerEventListener(&listener, EventType("Ping"));
+            manager->removeEventListener(&listener);
+        }
+        done = true;
+    });
+    while (!done) {
+        base.isEventManager(manager.get());
+        if (boost::shared_ptr<EventManager> current = base.getEventManager()) {
+            if (current->hasListeners("Ping"))
+                current->triggerEvent("Ping", "");
+        }
+    }
+    changer.join();
+}
+
 TEST(EventBase, HandlersFollowTheManagerAndTriggerNeedsOne)
 {
     auto first = boost::make_shared<EventManager>(false);

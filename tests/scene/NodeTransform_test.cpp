@@ -7,10 +7,12 @@
 
 #include <boost/make_shared.hpp>
 
+#include "GeometryFixtures.h"
 #include "NodeTestSupport.h"
 #include "core/utils/Matrix.h"
 #include "scene/InstanceController.h"
 #include "scene/InstanceGeometry.h"
+#include "scene/Mesh.h"
 #include "scene/Node.h"
 #include "scene/TransformationLookAt.h"
 #include "scene/TransformationMatrix.h"
@@ -18,6 +20,7 @@
 #include "scene/TransformationScale.h"
 #include "scene/TransformationSkew.h"
 #include "scene/TransformationTranslate.h"
+#include "scene/TriangleMeshPrimitive.h"
 #include "support/EventRecorder.h"
 
 using namespace velmaris::scene;
@@ -327,6 +330,35 @@ TEST(NodeBounds, BoxesInWorldCoordinates)
         EXPECT_TRUE(near(node->getBVMax(), c.max));
         EXPECT_TRUE(near(node->getBVCenter(), (c.min + c.max) * 0.5f));
     }
+}
+
+// A real mesh behind an instance controller: its box, from its triangle,
+// enters in world coordinates with all eight corners.
+TEST(NodeBounds, RealMeshTurnedAndMoved)
+{
+    SceneFixture f;
+    auto mesh = boost::make_shared<Mesh>("VID1", "mesh");
+    auto primitive = boost::make_shared<TriangleMeshPrimitive>(mesh, velmaris::testing::vertexOnly(mesh));
+    mesh->addPrimitive(primitive);
+    ASSERT_TRUE(primitive->addTriangle(velmaris::testing::triangleAt({0, 0, 0}, {2, 1, 1}, {2, 0, 0.5f}), true));
+    ASSERT_EQ(mesh->getBVMin(), Eigen::Vector3f(0, 0, 0));
+    ASSERT_EQ(mesh->getBVMax(), Eigen::Vector3f(2, 1, 1));
+
+    boost::shared_ptr<Node> node = boost::make_shared<Node>(f.scene);
+    f.scene->getRoot()->addNode(node);
+    node->addInstanceController(boost::make_shared<InstanceController>(
+        boost::make_shared<InstanceGeometry>(mesh, boost::shared_ptr<Material>()), boost::shared_ptr<Controller>()));
+    node->setTranslation(Eigen::Translation3f(10, 0, 0));
+    node->rotate(rotZ(90)); // (x, y, z) -> (10 - y, x, z)
+
+    // Transforming the two stored corners alone would give (10, 0, 0) and
+    // (9, 2, 1): a minimum above the maximum in x.
+    EXPECT_TRUE(near(node->getBVMin(), Eigen::Vector3f(9, 0, 0)));
+    EXPECT_TRUE(near(node->getBVMax(), Eigen::Vector3f(10, 2, 1)));
+    EXPECT_TRUE(near(node->getBVCenter(), Eigen::Vector3f(9.5f, 1, 0.5f)));
+    // The root has no geometry: its origin joins the child's volume.
+    EXPECT_TRUE(near(f.scene->getRoot()->getBVMin(), Eigen::Vector3f(0, 0, 0)));
+    EXPECT_TRUE(near(f.scene->getRoot()->getBVMax(), Eigen::Vector3f(10, 2, 1)));
 }
 
 TEST(NodeBounds, NodeWithoutGeometryCountsWithItsWorldOrigin)

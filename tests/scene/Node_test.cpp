@@ -8,13 +8,16 @@
 
 #include <boost/make_shared.hpp>
 
+#include "GeometryFixtures.h"
 #include "NodeTestSupport.h"
 #include "core/utils/Matrix.h"
 #include "scene/Camera.h"
 #include "scene/InstanceController.h"
 #include "scene/InstanceGeometry.h"
 #include "scene/Light.h"
+#include "scene/Mesh.h"
 #include "scene/Node.h"
+#include "scene/TriangleMeshPrimitive.h"
 #include "support/EventRecorder.h"
 
 using namespace velmaris::scene;
@@ -380,6 +383,60 @@ TEST(Node, LayersWithoutTheScene)
     EXPECT_FALSE(node->isVisible());
     node->setVisible(true);
     EXPECT_FALSE(node->isVisible());
+}
+
+// A mesh whose two primitives name the symbols "skin" and "cloth"; each
+// instance binds both, so a bind shows which symbol it reached.
+TEST(Node, SetMaterialBindsThePrimitivesSymbolOnARealMesh)
+{
+    NodeFixture f;
+    boost::shared_ptr<Node> node = f.make("N");
+    auto mesh = boost::make_shared<Mesh>("VID1", "mesh");
+    for (const char* symbol : {"skin", "cloth"}) {
+        auto primitive = boost::make_shared<TriangleMeshPrimitive>(mesh, velmaris::testing::vertexOnly(mesh));
+        primitive->setMaterialSymbol(symbol);
+        mesh->addPrimitive(primitive);
+    }
+    ASSERT_EQ(mesh->getPrimitiveCount(), 2u);
+    auto grey = boost::make_shared<Material>("grey", "defaultEffect");
+    auto red = boost::make_shared<Material>("red", "defaultEffect");
+    auto blue = boost::make_shared<Material>("blue", "defaultEffect");
+    auto instanceOf = [&] {
+        return boost::make_shared<InstanceGeometry>(
+            mesh, std::map<std::string, boost::shared_ptr<Material>>{{"skin", grey}, {"cloth", grey}});
+    };
+    auto plain = instanceOf();
+    auto firstSkinned = instanceOf();
+    auto secondSkinned = instanceOf();
+    node->addInstanceGeometry(plain);
+    node->addInstanceController(boost::make_shared<InstanceController>(firstSkinned, boost::shared_ptr<Controller>()));
+    node->addInstanceController(
+        boost::make_shared<InstanceController>(secondSkinned, boost::shared_ptr<Controller>()));
+    EventRecorder recorder(f.events, kNodeEvents);
+
+    // Combined list: plain, firstSkinned, secondSkinned.
+    node->setMaterial(red, 2, 1);
+    node->setMaterial(blue, 1, 0);
+    node->setMaterial(red, 0, 0);
+    // No third primitive: nothing is bound, the change is still announced.
+    node->setMaterial(blue, 0, 2);
+    // Past the combined list: nothing at all.
+    node->setMaterial(blue, 3, 0);
+
+    struct Expected {
+        boost::shared_ptr<InstanceGeometry> instance;
+        boost::shared_ptr<Material> skin, cloth;
+    } expected[] = {{plain, red, grey}, {firstSkinned, blue, grey}, {secondSkinned, grey, red}};
+    for (const Expected& e : expected) {
+        EXPECT_EQ(e.instance->getMaterial("skin"), e.skin);
+        EXPECT_EQ(e.instance->getMaterial("cloth"), e.cloth);
+        // The list follows the map (symbols in ascending order).
+        EXPECT_EQ(e.instance->getMaterialList(), (std::vector<boost::shared_ptr<Material>>{e.cloth, e.skin}));
+    }
+    EXPECT_EQ(recorder.get(), (Events{{"NodeMaterialChanged", "N,2,1,red"},
+                                      {"NodeMaterialChanged", "N,1,0,blue"},
+                                      {"NodeMaterialChanged", "N,0,0,red"},
+                                      {"NodeMaterialChanged", "N,0,2,blue"}}));
 }
 
 TEST(Node, SetMaterialIndexesTheCombinedInstanceList)
