@@ -118,6 +118,18 @@ void Animation::addAnimation(boost::shared_ptr<Animation> child)
 {
     if (!child)
         return;
+    // Every walk of the clip tree would otherwise recurse without end, and
+    // the clips would keep each other alive.
+    std::vector<const Animation*> pending{child.get()};
+    while (!pending.empty()) {
+        const Animation* clip = pending.back();
+        pending.pop_back();
+        if (clip == this)
+            return;
+        for (const boost::shared_ptr<Animation>& grandChild : clip->children)
+            if (grandChild)
+                pending.push_back(grandChild.get());
+    }
     children.push_back(std::move(child));
     changed();
 }

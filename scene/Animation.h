@@ -45,7 +45,8 @@ public:
     std::vector<Channel> getChannelArray() const { return channels; }
     void addChannel(boost::shared_ptr<Sampler> sampler, std::string target);
     std::vector<boost::shared_ptr<Animation>> getChildAnimations() const { return children; }
-    // An empty child is ignored.
+    // An empty child is ignored, and so is one that would make the clip tree
+    // a cycle (this clip itself, or a clip that holds it).
     void addAnimation(boost::shared_ptr<Animation> child);
 
     // First match, or empty.

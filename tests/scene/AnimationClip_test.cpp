@@ -138,6 +138,23 @@ TEST(AnimationClip, LookupsReturnTheFirstMatchOrEmpty)
     EXPECT_TRUE(clip->getChildAnimations().empty());
 }
 
+TEST(AnimationClip, ChildClipsThatWouldMakeACycleAreRefused)
+{
+    auto root = boost::make_shared<Animation>("root", "");
+    auto child = boost::make_shared<Animation>("child", "");
+    auto grandchild = boost::make_shared<Animation>("grandchild", "");
+    root->addAnimation(child);
+    child->addAnimation(grandchild);
+    root->addAnimation(root);
+    grandchild->addAnimation(root);
+    grandchild->addAnimation(child);
+    EXPECT_EQ(root->getChildAnimations().size(), 1u);
+    EXPECT_TRUE(grandchild->getChildAnimations().empty());
+    // A clip may still appear twice in the tree, as long as no cycle forms.
+    root->addAnimation(grandchild);
+    EXPECT_EQ(root->getChildAnimations().size(), 2u);
+}
+
 TEST(AnimationClip, AddInputKeepsEveryStreamButMatchesOnlyTheExactTexts)
 {
     Sampler sampler("s");
