@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "scene/SceneManager.h"
 #include "scene/Stream.h"
 #include "scene/StreamMapping.h"
+#include "support/TempPath.h"
 
 using namespace velmaris::scene;
 using velmaris::ply::PlyReader;
@@ -126,7 +128,7 @@ class PlyWriterRoundTrip : public ::testing::TestWithParam<const char*> {};
 TEST_P(PlyWriterRoundTrip, SavedFileLoadsAgainWithBothReaders)
 {
     const std::string source = std::string(VELMARIS_DATA_DIR "/ply/") + GetParam();
-    const std::string saved = ::testing::TempDir() + "velmaris_roundtrip_" + GetParam();
+    const std::string saved = velmaris::testing::tempPath(std::string("roundtrip_") + GetParam());
 
     boost::shared_ptr<SceneManager> scene = boost::make_shared<SceneManager>();
     {
@@ -150,6 +152,7 @@ TEST_P(PlyWriterRoundTrip, SavedFileLoadsAgainWithBothReaders)
     expectSameValues(original.positions, assimp.positions, "positions (Assimp)");
     expectSameValues(original.normals, assimp.normals, "normals (Assimp)");
     EXPECT_EQ(original.faces, assimp.faces);
+    std::remove(saved.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFiles, PlyWriterRoundTrip,

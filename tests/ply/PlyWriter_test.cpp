@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/TempPath.h"
+
 #include <boost/make_shared.hpp>
 
 #include "ply/PlyWriter.h"
@@ -35,7 +37,7 @@ namespace {
 
 std::string tempPath(const std::string& name)
 {
-    return ::testing::TempDir() + "velmaris_plywriter_" + name + ".ply";
+    return velmaris::testing::tempPath("plywriter_" + name + ".ply");
 }
 
 std::string readFile(const std::string& path)
