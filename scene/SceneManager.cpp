@@ -140,6 +140,10 @@ void SceneManager::threadMain()
 void SceneManager::runPass()
 {
     const boost::shared_ptr<ThreadState> state = threadState;
+    // stop() interrupts only the sleep between passes: a pass that has
+    // started completes, with its "SyncScene", even when a controller or a
+    // listener reaches an interruption point.
+    boost::this_thread::disable_interruption noInterrupt;
     bool changed = false;
     boost::posix_time::ptime now;
     {

@@ -172,6 +172,52 @@ TEST(SceneThread, StopIsIdempotentAndSafeFromTwoThreads)
     }
 }
 
+namespace {
+// Sleeps inside update through an interruption point, as a host controller
+// might.
+class Sleeper : public ISceneController {
+public:
+    bool isReadOnly() override { return false; }
+    void attach(boost::shared_ptr<SceneManager>) override {}
+    bool update(boost::posix_time::time_duration) override
+    {
+        ++started;
+        boost::this_thread::sleep(boost::posix_time::milliseconds(20));
+        ++finished;
+        return true;
+    }
+    std::atomic<int> started{0}, finished{0};
+};
+} // namespace
+
+TEST(SceneThread, StopLetsTheRunningPassComplete)
+{
+    auto events = boost::make_shared<EventManager>(false);
+    EventRecorder recorder(events, {"SyncScene"});
+    auto scene = boost::make_shared<SceneManager>(events);
+    auto sleeper = boost::make_shared<Sleeper>();
+    scene->addSceneController(sleeper);
+    ASSERT_TRUE(waitFor([&] { return sleeper->started > 0; }));
+    scene->stop();
+    EXPECT_EQ(sleeper->finished, sleeper->started);
+    EXPECT_EQ(recorder.count("SyncScene"), static_cast<std::size_t>(sleeper->finished));
+}
+
+TEST(SceneThread, EventManagerReachesTheGeometryManagerOnlyThroughSetEventManager)
+{
+    auto events = boost::make_shared<EventManager>(false);
+    auto scene = boost::make_shared<SceneManager>(events);
+    EXPECT_EQ(scene->getEventManager(), events);
+    EXPECT_FALSE(scene->getGeometryManager()->getEventManager());
+    auto other = boost::make_shared<EventManager>(false);
+    scene->setEventManager(other);
+    EXPECT_EQ(scene->getEventManager(), other);
+    EXPECT_EQ(scene->getGeometryManager()->getEventManager(), other);
+    scene->stop();
+    EXPECT_FALSE(scene->getEventManager());
+    EXPECT_FALSE(scene->getGeometryManager()->getEventManager());
+}
+
 TEST(SceneThread, ControllersAddedWhileRunningAreAttachedFirst)
 {
     auto scene = boost::make_shared<SceneManager>();
