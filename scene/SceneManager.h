@@ -71,6 +71,8 @@ public:
     void unlockScene();
     // Changing controllers run first (the one added last first), read-only
     // ones after, in the order added. Attached before the thread updates it.
+    // Both take the controller lock, which the scene thread takes before the
+    // scene lock: never call them while holding lockScene().
     void addSceneController(boost::shared_ptr<ISceneController> controller);
     // Removes the first entry that is the same object.
     void removeSceneController(boost::shared_ptr<ISceneController> controller);
@@ -102,7 +104,9 @@ public:
     void setMaterialList(std::vector<boost::shared_ptr<Material>> library);
     void setPhysicsSceneLibrary(std::vector<boost::shared_ptr<PhysicsScene>> library);
     void setInstancedPhysicsScenes(std::vector<boost::shared_ptr<PhysicsScene>> scenes);
-    // Replaces the clips and makes a new player for them.
+    // Replaces the clips and makes a new player for them, in place of the
+    // earlier one. Registers the player with addSceneController, so call it
+    // outside lockScene().
     void setAnimationsLibrary(std::vector<boost::shared_ptr<Animation>> library);
 
     // Also removes every material that applies the effect.
