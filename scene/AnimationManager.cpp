@@ -551,6 +551,15 @@ float AnimationManager::interpolateLinear(float y0, float y1, float t0, float t1
     return (y1 - y0) * (t - t0) / (t1 - t0) + y0;
 }
 
+float AnimationManager::interpolateKey(InterpolationType kind, float y0, float y1, float t0, float t1, float t) const
+{
+    if (kind == InterpolationType::STEP)
+        return y0;
+    if (kind == InterpolationType::LINEAR)
+        return interpolateLinear(y0, y1, t0, t1, t);
+    return interpolateBezier(y0, y1, t0, t1, t, Eigen::Vector2f::Zero(), Eigen::Vector2f::Zero());
+}
+
 // ---------------------------------------------------------------- evaluation
 
 void AnimationManager::invalidatePlan()
@@ -787,15 +796,7 @@ void AnimationManager::playAnimation(const boost::shared_ptr<SceneManager>& scen
             } else {
                 if (values.size() <= k1)
                     continue;
-                const float y0 = values[k0];
-                const float y1 = values[k1];
-                float value;
-                if (kind == InterpolationType::STEP)
-                    value = y0;
-                else if (kind == InterpolationType::LINEAR)
-                    value = interpolateLinear(y0, y1, t0, t1, t);
-                else
-                    value = interpolateBezier(y0, y1, t0, t1, t, Eigen::Vector2f::Zero(), Eigen::Vector2f::Zero());
+                const float value = interpolateKey(kind, values[k0], values[k1], t0, t1, t);
                 if (channel.coordinate < 3)
                     v[channel.coordinate] = value;
             }
@@ -820,15 +821,7 @@ void AnimationManager::playAnimation(const boost::shared_ptr<SceneManager>& scen
             } else {
                 if (values.size() <= k1)
                     continue;
-                const float y0 = values[k0];
-                const float y1 = values[k1];
-                float value;
-                if (kind == InterpolationType::STEP)
-                    value = y0;
-                else if (kind == InterpolationType::LINEAR)
-                    value = interpolateLinear(y0, y1, t0, t1, t);
-                else
-                    value = interpolateBezier(y0, y1, t0, t1, t, Eigen::Vector2f::Zero(), Eigen::Vector2f::Zero());
+                const float value = interpolateKey(kind, values[k0], values[k1], t0, t1, t);
                 const float angle = channel.coordinate == 3 ? value * kDegreesToRadians : 0.0f;
                 r.topLeftCorner<3, 3>() = rotationAbout(toEigen(channel.rotate->getRotationAxis()), angle);
             }

@@ -99,6 +99,8 @@ protected:
     float interpolateBezier(float y0, float y1, float t0, float t1, float t, Eigen::Vector2f inTangent,
                             Eigen::Vector2f outTangent) const;
     float interpolateLinear(float y0, float y1, float t0, float t1, float t) const;
+    // The value between two scalar keys for the sampler's interpolation.
+    float interpolateKey(InterpolationType kind, float y0, float y1, float t0, float t1, float t) const;
     float lerp(float a, float b, float s) const { return (b - a) * s + a; }
 
 private:
