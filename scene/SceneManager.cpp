@@ -894,21 +894,20 @@ boost::shared_ptr<PhysicsScene> SceneManager::getPhysicsSceneById(const std::str
 void SceneManager::transverseSceneForJoints(boost::shared_ptr<Node> node, std::vector<boost::shared_ptr<Node>>& joints,
                                             std::vector<int>& parents)
 {
-    if (!node)
-        return;
-    if (node->getType() == "JOINT") {
+    walkPreOrder(node, [&](const boost::shared_ptr<Node>& visited) {
+        if (visited->getType() != "JOINT")
+            return false;
         int parentIndex = -1;
-        boost::shared_ptr<Node> parent = node->getParent();
+        boost::shared_ptr<Node> parent = visited->getParent();
         if (parent && parent->getType() == "JOINT") {
             auto found = std::find(joints.begin(), joints.end(), parent);
             if (found != joints.end())
                 parentIndex = static_cast<int>(found - joints.begin());
         }
-        joints.push_back(node);
+        joints.push_back(visited);
         parents.push_back(parentIndex);
-    }
-    for (unsigned int i = 0; i < node->getChildCount(); ++i)
-        transverseSceneForJoints(node->getChildNode(i), joints, parents);
+        return false;
+    });
 }
 
 
