@@ -571,31 +571,28 @@ void Node::addTransformation(boost::shared_ptr<ITransformation> element)
     treeChanged();
 }
 
-Eigen::Matrix4f Node::getCombinedTransformations() const
+Eigen::Matrix4f Node::combinedFromRoot(Eigen::Matrix4f Node::*local) const
 {
     // Multiplied from the root down, as parent world x local at each level.
     std::vector<boost::shared_ptr<Node>> ancestors;
     for (boost::shared_ptr<Node> p = parent.lock(); p; p = p->parent.lock())
         ancestors.push_back(p);
     if (ancestors.empty())
-        return transformations;
-    Eigen::Matrix4f world = ancestors.back()->transformations;
+        return this->*local;
+    Eigen::Matrix4f world = ancestors.back().get()->*local;
     for (auto it = ancestors.rbegin() + 1; it != ancestors.rend(); ++it)
-        world = world * (*it)->transformations;
-    return world * transformations;
+        world = world * (it->get()->*local);
+    return world * (this->*local);
+}
+
+Eigen::Matrix4f Node::getCombinedTransformations() const
+{
+    return combinedFromRoot(&Node::transformations);
 }
 
 Eigen::Matrix4f Node::getCombinedRotations() const
 {
-    std::vector<boost::shared_ptr<Node>> ancestors;
-    for (boost::shared_ptr<Node> p = parent.lock(); p; p = p->parent.lock())
-        ancestors.push_back(p);
-    if (ancestors.empty())
-        return rotation;
-    Eigen::Matrix4f world = ancestors.back()->rotation;
-    for (auto it = ancestors.rbegin() + 1; it != ancestors.rend(); ++it)
-        world = world * (*it)->rotation;
-    return world * rotation;
+    return combinedFromRoot(&Node::rotation);
 }
 
 bool Node::ownWorldBox(Eigen::Vector3f& min, Eigen::Vector3f& max) const

@@ -220,6 +220,8 @@ private:
     void announceTransformation(core::event::EventManager& manager) const;
     boost::shared_ptr<core::event::EventManager> sceneEventManager() const;
     void triggerPlain(const std::string& eventType, const std::string& data) const;
+    // The product of one matrix member over the ancestors and this node.
+    Eigen::Matrix4f combinedFromRoot(Eigen::Matrix4f Node::*local) const;
     // The instance geometries, then those of the instance controllers;
     // entries may be empty.
     std::vector<boost::shared_ptr<InstanceGeometry>> combinedInstances() const;
