@@ -241,15 +241,18 @@ bool AnimationManager::update(time_duration elapsed)
     } else {
         now += elapsed;
     }
-    currentTime = ticksOf(now);
-
-    if (isPaused && now.total_milliseconds() == timeTarget.total_milliseconds() && !timeChanged)
+    // The time line reads the time from the GUI thread: store it once, as
+    // it stands after the tick, never a value past the loop on the way.
+    if (isPaused && now.total_milliseconds() == timeTarget.total_milliseconds() && !timeChanged) {
+        currentTime = ticksOf(now);
         return false;
+    }
     timeChanged = false;
     if (!(now < loopDuration)) {
         currentTime = ticksOf(loopDuration);
         return false;
     }
+    currentTime = ticksOf(now);
 
     const float t = static_cast<float>(static_cast<double>(now.total_milliseconds()) / 1000.0);
     playAnimation(scene, t);
