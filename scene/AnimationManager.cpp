@@ -5,9 +5,6 @@
 #include <cstring>
 #include <unordered_map>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "core/logger/BasicDecorator.h"
 #include "core/logger/ConsoleWriter.h"
@@ -41,26 +38,9 @@ std::string lowerCase(std::string text)
     return text;
 }
 
-// Short texts compared in line: the evaluation compares a few per channel
-// and pass.
-inline bool sameText(const std::string& a, const char* b, std::size_t length)
-{
-    if (a.size() != length)
-        return false;
-    for (std::size_t i = 0; i < length; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
-inline bool sameText(const std::string& a, const std::string& b)
-{
-    return sameText(a, b.data(), b.size());
-}
-
 inline bool isTimeStream(const Stream* input)
 {
-    return input && input->params.size() == 1 && sameText(input->params.front().first, "TIME", 4);
+    return input && input->params.size() == 1 && input->params.front().first == "TIME";
 }
 
 // A rotation needs a unit axis; a zero axis gives none (the identity).
@@ -261,15 +241,18 @@ bool AnimationManager::update(time_duration elapsed)
     } else {
         now += elapsed;
     }
-    currentTime = ticksOf(now);
-
-    if (isPaused && now.total_milliseconds() == timeTarget.total_milliseconds() && !timeChanged)
+    // The time line reads the time from the GUI thread: store it once, as
+    // it stands after the tick, never a value past the loop on the way.
+    if (isPaused && now.total_milliseconds() == timeTarget.total_milliseconds() && !timeChanged) {
+        currentTime = ticksOf(now);
         return false;
+    }
     timeChanged = false;
     if (!(now < loopDuration)) {
         currentTime = ticksOf(loopDuration);
         return false;
     }
+    currentTime = ticksOf(now);
 
     const float t = static_cast<float>(static_cast<double>(now.total_milliseconds()) / 1000.0);
     playAnimation(scene, t);
@@ -662,22 +645,7 @@ namespace {
 // Whether 16 floats are bit for bit the same (NaNs included).
 inline bool sameBits(const float* x, const float* y)
 {
-#if defined(__SSE2__)
-    __m128i difference = _mm_setzero_si128();
-    for (int i = 0; i < 16; i += 4)
-        difference = _mm_or_si128(difference, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i)),
-                                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i))));
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(difference, _mm_setzero_si128())) == 0xFFFF;
-#else
-    std::uint32_t difference = 0;
-    for (int i = 0; i < 16; ++i) {
-        std::uint32_t u, v;
-        std::memcpy(&u, x + i, sizeof u);
-        std::memcpy(&v, y + i, sizeof v);
-        difference |= u ^ v;
-    }
-    return difference == 0;
-#endif
+    return std::memcmp(x, y, 16 * sizeof(float)) == 0;
 }
 
 Eigen::Matrix4f readRows(const float* rows)
@@ -741,7 +709,7 @@ void AnimationManager::playAnimation(const boost::shared_ptr<SceneManager>& scen
         if (!output || !interpolation || k0 >= interpolation->names.size())
             continue;
         const std::string& name = interpolation->names[k0];
-        if (!channel.interpolationKnown || !sameText(channel.interpolationName, name)) {
+        if (!channel.interpolationKnown || channel.interpolationName != name) {
             channel.interpolationName = name;
             channel.interpolationType = getInterpolationType(name);
             channel.interpolationKnown = true;
