@@ -101,7 +101,13 @@ void Skin::calculateNewJointsAndWeights(unsigned int a, unsigned int b, std::vec
     std::vector<float> weightsA, weightsB;
     getVertexJointsAndWeights(a, jointsA, weightsA);
     getVertexJointsAndWeights(b, jointsB, weightsB);
+    calculateNewJointsAndWeights(jointsA, weightsA, jointsB, weightsB, joints, weights);
+}
 
+void Skin::calculateNewJointsAndWeights(const std::vector<int>& jointsA, const std::vector<float>& weightsA,
+                                        const std::vector<int>& jointsB, const std::vector<float>& weightsB,
+                                        std::vector<int>& joints, std::vector<float>& weights)
+{
     std::vector<int> all(jointsA);
     all.insert(all.end(), jointsB.begin(), jointsB.end());
     std::sort(all.begin(), all.end());

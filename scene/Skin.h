@@ -54,6 +54,11 @@ public:
     // scaled to add up to 1 (left as they are when they add up to 0).
     void calculateNewJointsAndWeights(unsigned int a, unsigned int b, std::vector<int>& joints,
                                       std::vector<float>& weights) const;
+    // The same from the influences of a and b as getVertexJointsAndWeights
+    // gives them, for callers that have read those already.
+    static void calculateNewJointsAndWeights(const std::vector<int>& jointsA, const std::vector<float>& weightsA,
+                                             const std::vector<int>& jointsB, const std::vector<float>& weightsB,
+                                             std::vector<int>& joints, std::vector<float>& weights);
     // "WEIGHT": the new stream becomes the weight input (and takes the old
     // input's place in getStreams() when it is listed there), so that weight
     // indices written for the new stream are read from it. "JOINT": replaces

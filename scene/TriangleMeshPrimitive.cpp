@@ -302,9 +302,13 @@ void TriangleMeshPrimitive::subDivide(boost::shared_ptr<Controller> controller)
             if (indexed) {
                 for (int c = 0; c < 3; ++c)
                     skin->getVertexJointsAndWeights(old[c], joints[c], weights[c]);
-                skin->calculateNewJointsAndWeights(old[0], old[1], joints[3], weights[3]);
-                skin->calculateNewJointsAndWeights(old[0], old[2], joints[4], weights[4]);
-                skin->calculateNewJointsAndWeights(old[1], old[2], joints[5], weights[5]);
+                // The midpoints from the corners' influences read above.
+                Skin::calculateNewJointsAndWeights(joints[0], weights[0], joints[1], weights[1], joints[3],
+                                                   weights[3]);
+                Skin::calculateNewJointsAndWeights(joints[0], weights[0], joints[2], weights[2], joints[4],
+                                                   weights[4]);
+                Skin::calculateNewJointsAndWeights(joints[1], weights[1], joints[2], weights[2], joints[5],
+                                                   weights[5]);
             }
             // p0, p1, p2, m01, m02, m12 in corner order.
             for (int slot : {0, 3, 4, 3, 5, 4, 3, 1, 5, 4, 5, 2}) {
