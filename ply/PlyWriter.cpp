@@ -162,15 +162,8 @@ PlyWriter::~PlyWriter()
 
 bool PlyWriter::saveScene(boost::shared_ptr<scene::SceneManager> newScene)
 {
-    scene = std::move(newScene);
-    if (!scene) {
-        logger << kNoScene;
+    if (!beginWrite(std::move(newScene)))
         return false;
-    }
-    if (!file.good()) {
-        logger << kFileError;
-        return false;
-    }
     processVisualScene();
     std::cout << "Saving PLy!!!\n";
     writeScene();
@@ -179,8 +172,18 @@ bool PlyWriter::saveScene(boost::shared_ptr<scene::SceneManager> newScene)
 
 bool PlyWriter::saveSkeleton(boost::shared_ptr<scene::SceneManager> newScene, bool axes)
 {
-    scene = std::move(newScene);
     skeletonAxes = axes;
+    if (!beginWrite(std::move(newScene)))
+        return false;
+    computeSkeletonArray();
+    std::cout << "Saving PLy!!!\n";
+    writeSkeleton();
+    return finishWrite();
+}
+
+bool PlyWriter::beginWrite(boost::shared_ptr<scene::SceneManager> newScene)
+{
+    scene = std::move(newScene);
     if (!scene) {
         logger << kNoScene;
         return false;
@@ -189,10 +192,7 @@ bool PlyWriter::saveSkeleton(boost::shared_ptr<scene::SceneManager> newScene, bo
         logger << kFileError;
         return false;
     }
-    computeSkeletonArray();
-    std::cout << "Saving PLy!!!\n";
-    writeSkeleton();
-    return finishWrite();
+    return true;
 }
 
 bool PlyWriter::finishWrite()

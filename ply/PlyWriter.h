@@ -53,6 +53,9 @@ protected:
 private:
     void writeScene();
     void writeSkeleton();
+    // Takes the scene to save; logs and returns false when there is none or
+    // the file is not writable.
+    bool beginWrite(boost::shared_ptr<scene::SceneManager> newScene);
     // Flushes the file; logs and returns false when the stream failed.
     bool finishWrite();
 
