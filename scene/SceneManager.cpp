@@ -1286,12 +1286,17 @@ void SceneManager::morph(boost::shared_ptr<SceneManager> target, float ratio)
         }
     }
 
-    // The points go straight to the fit: a joints scene of their own would
-    // start and join a scene thread on every morph.
+    boost::shared_ptr<SceneManager> jointsScene(new SceneManager());
+    boost::shared_ptr<Mesh> mesh(new Mesh("VEL_JOINTS_MESH", ""));
     boost::shared_ptr<Stream> stream(new Stream("VEL_JOINTS_STREAM", 3, true));
     for (std::size_t k = 0; k + 2 < positions.size(); k += 3)
         stream->insertValue(3, &positions[k]);
-    fitJointsToPoints(stream);
+    mesh->addStream(stream);
+    mesh->setVertices(std::vector<StreamMapping>{StreamMapping(POSITION, stream, 0)});
+    jointsScene->getGeometryManager()->addGeometry(mesh);
+    replaceJoints(jointsScene);
+    // Releasing it stops and joins its scene thread.
+    jointsScene.reset();
 }
 
 void SceneManager::replaceJoints(boost::shared_ptr<SceneManager> jointsScene)
@@ -1307,12 +1312,8 @@ void SceneManager::replaceJoints(boost::shared_ptr<SceneManager> jointsScene)
         logger << "Invalid joints scene. Found more than one geometry.";
         return;
     }
-    fitJointsToPoints(verticesStream(*mesh, POSITION));
-}
-
-void SceneManager::fitJointsToPoints(const boost::shared_ptr<Stream>& points)
-{
     // Every tuple read below must lie inside the stream's values.
+    boost::shared_ptr<Stream> points = verticesStream(*mesh, POSITION);
     bool readable = points && points->count >= 0;
     if (readable && points->count > 0)
         readable = points->stride >= 3 && points->data.size() >= static_cast<std::size_t>(points->stride) *

@@ -42,7 +42,6 @@ class AnimationManager;
 class PhysicsScene;
 class PhysicsMaterial;
 class PhysicsModel;
-class Stream;
 
 // 0 = x up, 1 = y up, 2 = z up; other values are stored as given.
 enum UpAxis : int { X_UP = 0, Y_UP = 1, Z_UP = 2 };
@@ -313,9 +312,6 @@ private:
                          std::map<std::string, std::string>& materialMap, std::map<int, int>& layerMap,
                          bool dropRepeated, bool mergeIntoChild);
 
-    // The joint fit of replaceJoints, to the joint points in points (one
-    // tuple per joint, or four); checks them first.
-    void fitJointsToPoints(const boost::shared_ptr<Stream>& points);
     // addImage without its event when raiseEvent is false; true when added.
     bool addImageUnlocked(boost::shared_ptr<Image> image, bool raiseEvent);
     void runPass();
