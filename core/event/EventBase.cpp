@@ -46,6 +46,7 @@ boost::shared_ptr<EventManager> EventBase::getEventManager() const
 
 void EventBase::setEventManager(boost::shared_ptr<EventManager> newManager)
 {
+    std::lock_guard<std::mutex> switching(switchMutex);
     boost::shared_ptr<EventManager> old;
     std::set<std::string> types;
     {
@@ -74,8 +75,19 @@ void EventBase::registerToListen(const EventType& type)
         listenedTypes.insert(type.getName());
         current = manager;
     }
-    if (current)
-        current->registerEventListener(this, type);
+    if (!current)
+        return;
+    current->registerEventListener(this, type);
+    // A switch that ran meanwhile moved the other types but may have missed
+    // this one: take it off the manager this object no longer holds.
+    bool switched;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        switched = manager != current;
+    }
+    // Outside the mutex: removal may wait for a delivery that takes it.
+    if (switched)
+        current->removeEventListener(this, type);
 }
 
 void EventBase::registerHandler(const EventType& type, boost::function<void(Event)> handler)

@@ -56,6 +56,10 @@ public:
 
 private:
     mutable std::mutex mutex;
+    // Serialises whole switches of the manager: two interleaved switches
+    // could leave this listener registered with a manager it no longer
+    // holds, which would then deliver to a destroyed object.
+    std::mutex switchMutex;
     boost::shared_ptr<EventManager> manager;
     // manager.get(), readable without the mutex; written under it.
     std::atomic<EventManager*> current;
