@@ -243,3 +243,26 @@ TEST(EventBase, DestroyedWhileEventsArriveFromAnotherThread)
     sender.join();
     manager->waitUntilDelivered();
 }
+
+TEST(EventBase, ConcurrentSwitchesLeaveNoRegistrationBehind)
+{
+    std::vector<boost::shared_ptr<EventManager>> managers;
+    for (int i = 0; i < 3; ++i)
+        managers.push_back(boost::make_shared<EventManager>(false));
+    for (int round = 0; round < 50; ++round) {
+        {
+            Receiver receiver(managers[0]);
+            std::vector<std::thread> switchers;
+            for (int t = 0; t < 3; ++t)
+                switchers.emplace_back([&, t] {
+                    for (int i = 0; i < 20; ++i)
+                        receiver.setEventManager(managers[(t + i) % 3]);
+                });
+            for (std::thread& s : switchers)
+                s.join();
+        }
+        // The receiver is gone: no manager may still deliver to it.
+        for (const auto& manager : managers)
+            manager->triggerEvent("Hello", "late");
+    }
+}
