@@ -15,11 +15,11 @@
 
 #include "core/event/EventListener.h"
 #include "core/event/EventManager.h"
-#include "scene/Animation.h"
-#include "scene/AnimationManager.h"
+#include "scene/animation/Animation.h"
+#include "scene/animation/AnimationManager.h"
 #include "scene/Node.h"
 #include "scene/SceneManager.h"
-#include "scene/TransformationMatrix.h"
+#include "scene/transform/TransformationMatrix.h"
 
 using namespace velmaris::scene;
 

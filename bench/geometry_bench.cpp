@@ -10,11 +10,11 @@
 #include <boost/make_shared.hpp>
 
 #include "core/logger/Logger.h"
-#include "scene/Mesh.h"
-#include "scene/Stream.h"
-#include "scene/Triangle.h"
-#include "scene/TriangleMeshPrimitive.h"
-#include "scene/Vertex.h"
+#include "scene/geometry/Mesh.h"
+#include "scene/geometry/Stream.h"
+#include "scene/geometry/Triangle.h"
+#include "scene/geometry/TriangleMeshPrimitive.h"
+#include "scene/geometry/Vertex.h"
 
 using namespace velmaris::scene;
 

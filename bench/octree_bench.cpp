@@ -10,14 +10,14 @@
 #include <boost/make_shared.hpp>
 
 #include "scene/InstanceGeometry.h"
-#include "scene/Material.h"
-#include "scene/Mesh.h"
+#include "scene/material/Material.h"
+#include "scene/geometry/Mesh.h"
 #include "scene/Node.h"
-#include "scene/Octree.h"
+#include "scene/spatial/Octree.h"
 #include "scene/SceneManager.h"
-#include "scene/Stream.h"
-#include "scene/StreamMapping.h"
-#include "scene/TriangleMeshPrimitive.h"
+#include "scene/geometry/Stream.h"
+#include "scene/geometry/StreamMapping.h"
+#include "scene/geometry/TriangleMeshPrimitive.h"
 
 using namespace velmaris::scene;
 

@@ -9,16 +9,16 @@
 
 #include "ply/PlyReader.h"
 #include "ply/PlyWriter.h"
-#include "scene/Controller.h"
+#include "scene/geometry/Controller.h"
 #include "scene/InstanceController.h"
 #include "scene/InstanceGeometry.h"
-#include "scene/Mesh.h"
+#include "scene/geometry/Mesh.h"
 #include "scene/Node.h"
 #include "scene/SceneManager.h"
-#include "scene/Skin.h"
-#include "scene/Stream.h"
-#include "scene/StreamMapping.h"
-#include "scene/TriangleMeshPrimitive.h"
+#include "scene/geometry/Skin.h"
+#include "scene/geometry/Stream.h"
+#include "scene/geometry/StreamMapping.h"
+#include "scene/geometry/TriangleMeshPrimitive.h"
 
 using namespace velmaris::scene;
 using velmaris::ply::PlyReader;

@@ -4,12 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "scene/Controller.h"
-#include "scene/Mesh.h"
-#include "scene/Skin.h"
-#include "scene/Stream.h"
-#include "scene/StreamMapping.h"
-#include "scene/TriangleMeshPrimitive.h"
+#include "scene/geometry/Controller.h"
+#include "scene/geometry/Mesh.h"
+#include "scene/geometry/Skin.h"
+#include "scene/geometry/Stream.h"
+#include "scene/geometry/StreamMapping.h"
+#include "scene/geometry/TriangleMeshPrimitive.h"
 
 using namespace velmaris::scene;
 

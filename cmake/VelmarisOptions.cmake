@@ -24,20 +24,35 @@ if(VELMARIS_BUILD_FUZZERS)
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# velmaris_add_library(<target> <dir> <export-define> [DEPS ...])
-# A shared library from every source of <dir>; the repository root is its
-# include directory, as it is for every target.
-function(velmaris_add_library target dir)
-    cmake_parse_arguments(ARG "" "" "PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
-    file(GLOB _sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*/*.cpp)
-    file(GLOB _headers CONFIGURE_DEPENDS ${dir}/*.h ${dir}/*/*.h)
-    add_library(${target} SHARED ${_sources} ${_headers})
-    target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
-    target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS} velmaris_warnings)
+# velmaris_add_library(<target> ALIAS <name> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# A shared library of the listed sources (paths relative to the calling
+# folder), installable with its headers under the same include paths. The
+# repository root is the include directory, as it is for every target.
+function(velmaris_add_library target)
+    cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+    add_library(${target} SHARED ${ARG_SOURCES})
+    add_library(velmaris::${ARG_ALIAS} ALIAS ${target})
+    set_target_properties(${target} PROPERTIES EXPORT_NAME ${ARG_ALIAS}
+        VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
+        INSTALL_RPATH "$ORIGIN")  # the installed libraries find each other
+    target_include_directories(${target} PUBLIC
+        $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+    target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS} $<BUILD_INTERFACE:velmaris_warnings>)
     # Exported functions are not replaced by other objects at load time, so
     # the compiler may inline them inside the library (GCC assumes otherwise).
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         target_compile_options(${target} PRIVATE -fno-semantic-interposition)
     endif()
-    set_target_properties(${target} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+
+    install(TARGETS ${target} EXPORT velmarisTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    foreach(_src IN LISTS ARG_SOURCES)
+        if(_src MATCHES "\\.h$")
+            get_filename_component(_sub ${_src} DIRECTORY)
+            install(FILES ${_src} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${_rel}/${_sub})
+        endif()
+    endforeach()
 endfunction()

@@ -1,4 +1,14 @@
 #pragma once
 
-// The libraries are built with hidden visibility; exported classes are marked.
-#define VELMARIS_CORE_API __attribute__((visibility("default")))
+// The same headers serve the build of velmaris_core and its users: the
+// library exports what its users import (Windows), and elsewhere marks what
+// stays visible in a library built with hidden visibility.
+#if defined(_WIN32)
+#  if defined(velmaris_core_EXPORTS)
+#    define VELMARIS_CORE_API __declspec(dllexport)
+#  else
+#    define VELMARIS_CORE_API __declspec(dllimport)
+#  endif
+#else
+#  define VELMARIS_CORE_API __attribute__((visibility("default")))
+#endif

@@ -13,16 +13,16 @@
 #include "core/event/EventManager.h"
 #include "ply/PlyReader.h"
 #include "scene/Camera.h"
-#include "scene/GeometryManager.h"
-#include "scene/IMeshPrimitive.h"
+#include "scene/geometry/GeometryManager.h"
+#include "scene/geometry/IMeshPrimitive.h"
 #include "scene/InstanceGeometry.h"
-#include "scene/Mesh.h"
+#include "scene/geometry/Mesh.h"
 #include "scene/Node.h"
-#include "scene/PolygonMeshPrimitive.h"
+#include "scene/geometry/PolygonMeshPrimitive.h"
 #include "scene/SceneManager.h"
-#include "scene/Stream.h"
-#include "scene/StreamMapping.h"
-#include "scene/StreamSemantic.h"
+#include "scene/geometry/Stream.h"
+#include "scene/geometry/StreamMapping.h"
+#include "scene/geometry/StreamSemantic.h"
 
 using velmaris::core::event::EventManager;
 using namespace velmaris::scene;

@@ -1,4 +1,14 @@
 #pragma once
 
-// velmaris_ply is built with hidden visibility; exported classes are marked.
-#define VELMARIS_PLY_API __attribute__((visibility("default")))
+// The same headers serve the build of velmaris_ply and its users: the
+// library exports what its users import (Windows), and elsewhere marks what
+// stays visible in a library built with hidden visibility.
+#if defined(_WIN32)
+#  if defined(velmaris_ply_EXPORTS)
+#    define VELMARIS_PLY_API __declspec(dllexport)
+#  else
+#    define VELMARIS_PLY_API __declspec(dllimport)
+#  endif
+#else
+#  define VELMARIS_PLY_API __attribute__((visibility("default")))
+#endif

@@ -15,15 +15,15 @@
 #include "core/logger/FileWriterFactory.h"
 #include "ply/PlyParser.h"
 #include "scene/Camera.h"
-#include "scene/GeometryManager.h"
+#include "scene/geometry/GeometryManager.h"
 #include "scene/InstanceGeometry.h"
-#include "scene/Mesh.h"
+#include "scene/geometry/Mesh.h"
 #include "scene/Node.h"
-#include "scene/PolygonMeshPrimitive.h"
+#include "scene/geometry/PolygonMeshPrimitive.h"
 #include "scene/SceneManager.h"
-#include "scene/Stream.h"
-#include "scene/StreamMapping.h"
-#include "scene/TriangleMeshPrimitive.h"
+#include "scene/geometry/Stream.h"
+#include "scene/geometry/StreamMapping.h"
+#include "scene/geometry/TriangleMeshPrimitive.h"
 
 namespace velmaris {
 namespace ply {

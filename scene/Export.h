@@ -1,4 +1,14 @@
 #pragma once
 
-// velmaris_scene is built with hidden visibility; exported classes are marked.
-#define VELMARIS_SCENE_API __attribute__((visibility("default")))
+// The same headers serve the build of velmaris_scene and its users: the
+// library exports what its users import (Windows), and elsewhere marks what
+// stays visible in a library built with hidden visibility.
+#if defined(_WIN32)
+#  if defined(velmaris_scene_EXPORTS)
+#    define VELMARIS_SCENE_API __declspec(dllexport)
+#  else
+#    define VELMARIS_SCENE_API __declspec(dllimport)
+#  endif
+#else
+#  define VELMARIS_SCENE_API __attribute__((visibility("default")))
+#endif

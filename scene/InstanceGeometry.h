@@ -7,8 +7,8 @@
 #include <boost/shared_ptr.hpp>
 
 #include "scene/Export.h"
-#include "scene/IGeometry.h"
-#include "scene/Material.h"
+#include "scene/geometry/IGeometry.h"
+#include "scene/material/Material.h"
 
 namespace velmaris {
 namespace scene {

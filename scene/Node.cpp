@@ -12,14 +12,14 @@
 #include "core/event/EventManager.h"
 #include "core/utils/Matrix.h"
 #include "scene/Camera.h"
-#include "scene/IMeshPrimitive.h"
+#include "scene/geometry/IMeshPrimitive.h"
 #include "scene/Light.h"
-#include "scene/Mesh.h"
+#include "scene/geometry/Mesh.h"
 #include "scene/SceneManager.h"
-#include "scene/TransformationMatrix.h"
-#include "scene/TransformationRotate.h"
-#include "scene/TransformationScale.h"
-#include "scene/TransformationTranslate.h"
+#include "scene/transform/TransformationMatrix.h"
+#include "scene/transform/TransformationRotate.h"
+#include "scene/transform/TransformationScale.h"
+#include "scene/transform/TransformationTranslate.h"
 
 namespace velmaris {
 namespace scene {

@@ -12,10 +12,10 @@
 #include <boost/weak_ptr.hpp>
 
 #include "scene/Export.h"
-#include "scene/ITransformation.h"
+#include "scene/transform/ITransformation.h"
 #include "scene/InstanceController.h"
 #include "scene/InstanceGeometry.h"
-#include "scene/Material.h"
+#include "scene/material/Material.h"
 
 namespace velmaris {
 namespace core {

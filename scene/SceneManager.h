@@ -19,15 +19,15 @@
 #include "core/logger/Logger.h"
 #include "core/system/IClock.h"
 #include "scene/Camera.h"
-#include "scene/Effect.h"
-#include "scene/Evaluator.h"
+#include "scene/material/Effect.h"
+#include "scene/material/Evaluator.h"
 #include "scene/Export.h"
-#include "scene/GeometryManager.h"
+#include "scene/geometry/GeometryManager.h"
 #include "scene/ISceneController.h"
-#include "scene/Image.h"
+#include "scene/material/Image.h"
 #include "scene/LayerManager.h"
 #include "scene/Light.h"
-#include "scene/Material.h"
+#include "scene/material/Material.h"
 
 namespace velmaris {
 namespace scene {

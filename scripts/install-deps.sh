@@ -19,6 +19,15 @@ clang
 ninja-build
 libclang-rt-14-dev
 libassimp-dev
+zlib1g-dev
+qtbase5-dev
+qttools5-dev
+qttools5-dev-tools
+libgl-dev
+libgl1-mesa-dri
+xvfb
+xauth
+fonts-dejavu-core
 "
 
 missing=""

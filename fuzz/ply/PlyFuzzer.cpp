@@ -18,12 +18,12 @@
 #include "core/logger/Logger.h"
 #include "ply/PlyParser.h"
 #include "ply/PlyReader.h"
-#include "scene/GeometryManager.h"
-#include "scene/IMeshPrimitive.h"
-#include "scene/Mesh.h"
+#include "scene/geometry/GeometryManager.h"
+#include "scene/geometry/IMeshPrimitive.h"
+#include "scene/geometry/Mesh.h"
 #include "scene/Node.h"
 #include "scene/SceneManager.h"
-#include "scene/Stream.h"
+#include "scene/geometry/Stream.h"
 #include "support/PlyReference.h"
 
 using velmaris::ply::PlyData;

@@ -13,6 +13,7 @@
 #include <boost/filesystem.hpp>
 
 #include "ply/PlyParser.h"
+#include "support/DataDir.h"
 #include "support/PlyReference.h"
 
 using velmaris::ply::PlyData;
@@ -390,6 +391,7 @@ TEST(PlyParserBody, CountsTheFileCannotHoldAreRefusedAtOnce)
 
 TEST(PlyParserRealFiles, EveryFileReadsAsTheWordByWordReadingDoes)
 {
+    VELMARIS_REQUIRE_DATA_DIR();
     struct Case {
         const char* name;
         std::size_t vertices;
@@ -403,7 +405,7 @@ TEST(PlyParserRealFiles, EveryFileReadsAsTheWordByWordReadingDoes)
         {"platonic_shelf_ascii.ply", 50, 50, false, false},
     };
     for (const Case& c : cases) {
-        const std::string text = readFile(std::string(VELMARIS_DATA_DIR "/ply/") + c.name);
+        const std::string text = readFile(velmaris::testing::plyDataFile(c.name));
         ASSERT_FALSE(text.empty()) << c.name;
         PlyData data;
         ASSERT_EQ(parseBoth(text, data), PlyParser::OK) << c.name;

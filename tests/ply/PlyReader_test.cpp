@@ -15,15 +15,16 @@
 #include "ply/PlyParser.h"
 #include "ply/PlyReader.h"
 #include "scene/Camera.h"
-#include "scene/GeometryManager.h"
-#include "scene/IMeshPrimitive.h"
+#include "scene/geometry/GeometryManager.h"
+#include "scene/geometry/IMeshPrimitive.h"
 #include "scene/InstanceGeometry.h"
-#include "scene/Mesh.h"
+#include "scene/geometry/Mesh.h"
 #include "scene/Node.h"
-#include "scene/PolygonMeshPrimitive.h"
+#include "scene/geometry/PolygonMeshPrimitive.h"
 #include "scene/SceneManager.h"
-#include "scene/Stream.h"
-#include "scene/StreamMapping.h"
+#include "scene/geometry/Stream.h"
+#include "scene/geometry/StreamMapping.h"
+#include "support/DataDir.h"
 #include "support/EventRecorder.h"
 #include "support/PlyReference.h"
 
@@ -316,10 +317,11 @@ TEST_F(Reader, TwoLoadsMakeTwoMeshesAndShareTheCameraNode)
 
 TEST_F(Reader, EveryRealFileLoadsWithTheWordByWordResult)
 {
+    VELMARIS_REQUIRE_DATA_DIR();
     for (const char* name : {"bun_zipper.ply", "bun_zipper_res4.ply", "sofa_ascii.ply", "icosahedron_ascii.ply",
                              "platonic_shelf_ascii.ply"}) {
         SCOPED_TRACE(name);
-        const std::string path = std::string(VELMARIS_DATA_DIR "/ply/") + name;
+        const std::string path = velmaris::testing::plyDataFile(name);
         velmaris::testing::ReferencePly ref;
         ASSERT_EQ(velmaris::testing::referencePlyParse(readFile(path), ref), PlyParser::OK);
 

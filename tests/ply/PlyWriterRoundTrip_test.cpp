@@ -12,13 +12,14 @@
 
 #include "ply/PlyReader.h"
 #include "ply/PlyWriter.h"
-#include "scene/GeometryManager.h"
-#include "scene/IMeshPrimitive.h"
-#include "scene/Mesh.h"
-#include "scene/PolygonMeshPrimitive.h"
+#include "scene/geometry/GeometryManager.h"
+#include "scene/geometry/IMeshPrimitive.h"
+#include "scene/geometry/Mesh.h"
+#include "scene/geometry/PolygonMeshPrimitive.h"
 #include "scene/SceneManager.h"
-#include "scene/Stream.h"
-#include "scene/StreamMapping.h"
+#include "scene/geometry/Stream.h"
+#include "scene/geometry/StreamMapping.h"
+#include "support/DataDir.h"
 #include "support/TempPath.h"
 
 using namespace velmaris::scene;
@@ -127,7 +128,8 @@ class PlyWriterRoundTrip : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PlyWriterRoundTrip, SavedFileLoadsAgainWithBothReaders)
 {
-    const std::string source = std::string(VELMARIS_DATA_DIR "/ply/") + GetParam();
+    VELMARIS_REQUIRE_DATA_DIR();
+    const std::string source = velmaris::testing::plyDataFile(GetParam());
     const std::string saved = velmaris::testing::tempPath(std::string("roundtrip_") + GetParam());
 
     boost::shared_ptr<SceneManager> scene = boost::make_shared<SceneManager>();

@@ -13,19 +13,19 @@
 #include <boost/make_shared.hpp>
 
 #include "ply/PlyWriter.h"
-#include "scene/ConvexMesh.h"
-#include "scene/Controller.h"
-#include "scene/GeometryManager.h"
+#include "scene/geometry/ConvexMesh.h"
+#include "scene/geometry/Controller.h"
+#include "scene/geometry/GeometryManager.h"
 #include "scene/InstanceController.h"
 #include "scene/InstanceGeometry.h"
-#include "scene/Mesh.h"
+#include "scene/geometry/Mesh.h"
 #include "scene/Node.h"
-#include "scene/PolygonMeshPrimitive.h"
+#include "scene/geometry/PolygonMeshPrimitive.h"
 #include "scene/SceneManager.h"
-#include "scene/Skin.h"
-#include "scene/Stream.h"
-#include "scene/StreamMapping.h"
-#include "scene/TriangleMeshPrimitive.h"
+#include "scene/geometry/Skin.h"
+#include "scene/geometry/Stream.h"
+#include "scene/geometry/StreamMapping.h"
+#include "scene/geometry/TriangleMeshPrimitive.h"
 #include "support/EventRecorder.h"
 
 using namespace velmaris::scene;

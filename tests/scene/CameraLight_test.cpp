@@ -2,7 +2,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include "NodeTestSupport.h"
+#include "support/NodeTestSupport.h"
 #include "scene/Camera.h"
 #include "scene/CameraInstance.h"
 #include "scene/Light.h"

@@ -9,10 +9,10 @@
 
 #include <boost/make_shared.hpp>
 
-#include "scene/GeometryManager.h"
+#include "scene/geometry/GeometryManager.h"
 #include "scene/InstanceGeometry.h"
 #include "scene/LayerManager.h"
-#include "scene/Mesh.h"
+#include "scene/geometry/Mesh.h"
 #include "scene/Node.h"
 #include "scene/SceneManager.h"
 #include "support/EventRecorder.h"

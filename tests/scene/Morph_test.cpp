@@ -9,13 +9,13 @@
 
 #include <boost/make_shared.hpp>
 
-#include "scene/Controller.h"
-#include "scene/Mesh.h"
+#include "scene/geometry/Controller.h"
+#include "scene/geometry/Mesh.h"
 #include "scene/Node.h"
 #include "scene/SceneManager.h"
-#include "scene/Skin.h"
-#include "scene/Stream.h"
-#include "scene/StreamMapping.h"
+#include "scene/geometry/Skin.h"
+#include "scene/geometry/Stream.h"
+#include "scene/geometry/StreamMapping.h"
 #include "support/EventRecorder.h"
 
 using velmaris::core::event::EventManager;

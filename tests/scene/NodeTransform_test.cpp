@@ -7,20 +7,20 @@
 
 #include <boost/make_shared.hpp>
 
-#include "GeometryFixtures.h"
-#include "NodeTestSupport.h"
+#include "support/GeometryFixtures.h"
+#include "support/NodeTestSupport.h"
 #include "core/utils/Matrix.h"
 #include "scene/InstanceController.h"
 #include "scene/InstanceGeometry.h"
-#include "scene/Mesh.h"
+#include "scene/geometry/Mesh.h"
 #include "scene/Node.h"
-#include "scene/TransformationLookAt.h"
-#include "scene/TransformationMatrix.h"
-#include "scene/TransformationRotate.h"
-#include "scene/TransformationScale.h"
-#include "scene/TransformationSkew.h"
-#include "scene/TransformationTranslate.h"
-#include "scene/TriangleMeshPrimitive.h"
+#include "scene/transform/TransformationLookAt.h"
+#include "scene/transform/TransformationMatrix.h"
+#include "scene/transform/TransformationRotate.h"
+#include "scene/transform/TransformationScale.h"
+#include "scene/transform/TransformationSkew.h"
+#include "scene/transform/TransformationTranslate.h"
+#include "scene/geometry/TriangleMeshPrimitive.h"
 #include "support/EventRecorder.h"
 
 using namespace velmaris::scene;

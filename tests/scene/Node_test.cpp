@@ -8,16 +8,16 @@
 
 #include <boost/make_shared.hpp>
 
-#include "GeometryFixtures.h"
-#include "NodeTestSupport.h"
+#include "support/GeometryFixtures.h"
+#include "support/NodeTestSupport.h"
 #include "core/utils/Matrix.h"
 #include "scene/Camera.h"
 #include "scene/InstanceController.h"
 #include "scene/InstanceGeometry.h"
 #include "scene/Light.h"
-#include "scene/Mesh.h"
+#include "scene/geometry/Mesh.h"
 #include "scene/Node.h"
-#include "scene/TriangleMeshPrimitive.h"
+#include "scene/geometry/TriangleMeshPrimitive.h"
 #include "support/EventRecorder.h"
 
 using namespace velmaris::scene;

@@ -2,13 +2,13 @@
 
 #include <boost/make_shared.hpp>
 
-#include "scene/Effect.h"
-#include "scene/Evaluator.h"
-#include "scene/GeometryManager.h"
+#include "scene/material/Effect.h"
+#include "scene/material/Evaluator.h"
+#include "scene/geometry/GeometryManager.h"
 #include "scene/InstanceController.h"
 #include "scene/InstanceGeometry.h"
 #include "scene/LayerManager.h"
-#include "scene/Material.h"
+#include "scene/material/Material.h"
 #include "support/EventRecorder.h"
 
 using namespace velmaris::scene;

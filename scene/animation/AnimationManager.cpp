@@ -1,0 +1,829 @@
+#include "scene/animation/AnimationManager.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <unordered_map>
+
+
+#include "core/logger/BasicDecorator.h"
+#include "core/logger/ConsoleWriter.h"
+#include "core/utils/Matrix.h"
+#include "scene/animation/Animation.h"
+#include "scene/Camera.h"
+#include "scene/CameraInstance.h"
+#include "scene/transform/ITransformation.h"
+#include "scene/Node.h"
+#include "scene/animation/Sampler.h"
+#include "scene/SceneManager.h"
+#include "scene/geometry/Stream.h"
+#include "scene/transform/TransformationMatrix.h"
+#include "scene/transform/TransformationRotate.h"
+#include "scene/transform/TransformationScale.h"
+#include "scene/transform/TransformationTranslate.h"
+
+namespace velmaris {
+namespace scene {
+
+using boost::posix_time::time_duration;
+
+namespace {
+
+const float kDegreesToRadians = 0.017453292f;
+
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+inline bool isTimeStream(const Stream* input)
+{
+    return input && input->params.size() == 1 && input->params.front().first == "TIME";
+}
+
+// A rotation needs a unit axis; a zero axis gives none (the identity).
+Eigen::Matrix3f rotationAbout(const Eigen::Vector3f& axis, float radians)
+{
+    const float length = axis.norm();
+    if (!(length > 0.0f))
+        return Eigen::Matrix3f::Identity();
+    return Eigen::AngleAxisf(radians, axis / length).toRotationMatrix();
+}
+
+Eigen::Vector3f toEigen(const core::utils::Vector<float, 3>& v)
+{
+    return Eigen::Vector3f(v[0], v[1], v[2]);
+}
+
+// The 16 floats of a local matrix, row by row, as the matrix elements and
+// the key values keep them.
+core::utils::Matrix rowMajor(const Eigen::Matrix4f& m)
+{
+    float rows[16];
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            rows[r * 4 + c] = m(r, c);
+    return core::utils::Matrix(rows);
+}
+
+void replaceWithMatrixElement(const boost::shared_ptr<Node>& node)
+{
+    boost::shared_ptr<ITransformation> element(new TransformationMatrix(rowMajor(node->getTransformations())));
+    element->setSid("transform");
+    node->setOriginalTransformations(std::vector<boost::shared_ptr<ITransformation>>(1, element));
+}
+
+std::int64_t ticksOf(const time_duration& d)
+{
+    return d.total_microseconds();
+}
+
+time_duration durationOf(std::int64_t microseconds)
+{
+    return boost::posix_time::microseconds(microseconds);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the plan
+
+// What evaluation needs of one channel, found once per plan.
+struct AnimationManager::Plan {
+    // The rotations and column lengths of the two keys a matrix channel
+    // blends, kept while their 32 floats stay the same (each is an SVD).
+    struct KeyPair {
+        bool valid = false;
+        float raw[32];
+        Eigen::Quaternionf rotation[2];
+        Eigen::Vector3f lengths[2];
+    };
+
+    struct Channel {
+        int slot = -1; // -1: the channel names no node of the scene
+        int kind = ITransformation::MATRIX;
+        int coordinate = -1;
+        boost::shared_ptr<Stream> input;
+        boost::shared_ptr<Stream> output;
+        boost::shared_ptr<Stream> interpolation;
+        boost::shared_ptr<TransformationRotate> rotate;
+        // The last interpolation name seen and its kind.
+        std::string interpolationName;
+        InterpolationType interpolationType = InterpolationType::LINEAR;
+        bool interpolationKnown = false;
+        KeyPair keys;
+    };
+
+    // One animated node, in the order of a map keyed by the node.
+    struct Slot {
+        EIGEN_MAKE_ALIGNED_OPERATOR_NEW
+        boost::shared_ptr<Node> node;
+        // Products with an identity are skipped: most nodes have one matrix
+        // channel and nothing else.
+        bool baseIsIdentity;
+        bool m0IsIdentity, m1IsIdentity;
+        // M2 is the identity with `scale` on its diagonal until a scale
+        // channel multiplies it: only then is the whole matrix kept.
+        bool m2IsDiagonal;
+        Eigen::Vector3f scale;
+        Eigen::Matrix4f m0;
+        Eigen::Matrix4f m1, m2;
+        Eigen::Matrix4f base;
+
+        void multiplyM0(const Eigen::Matrix4f& right)
+        {
+            if (m0IsIdentity)
+                m0 = right;
+            else
+                m0 = m0 * right;
+            m0IsIdentity = false;
+        }
+        void setScale(int i, float value)
+        {
+            if (m2IsDiagonal)
+                scale[i] = value;
+            else
+                m2(i, i) = value;
+        }
+        void multiplyM2(const Eigen::Matrix4f& right)
+        {
+            if (m2IsDiagonal) {
+                m2.setIdentity();
+                m2.diagonal().head<3>() = scale;
+                m2IsDiagonal = false;
+            }
+            m2 = m2 * right;
+        }
+        Eigen::Vector3f scaleFactors() const
+        {
+            return m2IsDiagonal ? scale : Eigen::Vector3f(m2(0, 0), m2(1, 1), m2(2, 2));
+        }
+    };
+
+    boost::shared_ptr<Animation> clip;
+    // What the plan was built from: the revisions of clips, samplers and
+    // nodes, and the root of the walk (empty when the scene had none).
+    unsigned long clipRevision = 0;
+    unsigned long samplerRevision = 0;
+    unsigned long treeRevision = 0;
+    boost::shared_ptr<Node> root;
+    std::vector<Channel> channels;
+    std::vector<Slot, Eigen::aligned_allocator<Slot>> slots;
+};
+
+// ---------------------------------------------------------------- life
+
+AnimationManager::AnimationManager()
+    : currentTime(0), loopDuration(0, 0, 0), timeTarget(0, 0, 0), isPaused(true), smooth(true), timeChanged(false)
+{
+    boost::shared_ptr<core::logger::ConsoleWriter> writer(new core::logger::ConsoleWriter());
+    writer->setDecorator(boost::shared_ptr<core::logger::IDecorator>(new core::logger::BasicDecorator()));
+    logger.addWriter(writer);
+}
+
+AnimationManager::~AnimationManager() = default;
+
+void AnimationManager::attach(boost::shared_ptr<SceneManager> scene)
+{
+    sceneManager = scene;
+    currentTime = 0;
+    invalidatePlan();
+}
+
+// ---------------------------------------------------------------- time
+
+time_duration AnimationManager::getCurrentTime() const
+{
+    return durationOf(currentTime.load());
+}
+
+void AnimationManager::pause()
+{
+    isPaused = true;
+    timeTarget = getCurrentTime();
+}
+
+void AnimationManager::setTime(time_duration time)
+{
+    if (time > loopDuration)
+        time = loopDuration;
+    timeTarget = time;
+    currentTime = ticksOf(time);
+    timeChanged = true;
+}
+
+bool AnimationManager::update(time_duration elapsed)
+{
+    const boost::shared_ptr<SceneManager> scene = sceneManager.lock();
+    if (!scene || !animation)
+        return false;
+
+    time_duration now = getCurrentTime();
+    if (isPaused) {
+        if (now < timeTarget) {
+            now += elapsed;
+            if (now > timeTarget)
+                now = timeTarget;
+            if (now > loopDuration)
+                now = loopDuration;
+        } else if (timeTarget < now) {
+            now -= elapsed;
+            if (now < timeTarget)
+                now = timeTarget;
+            if (now.total_milliseconds() < 0)
+                now = time_duration(0, 0, 0);
+        }
+        if (!smooth)
+            now = timeTarget;
+    } else if (now + elapsed >= loopDuration) {
+        now = now + elapsed - loopDuration;
+    } else {
+        now += elapsed;
+    }
+    // The time line reads the time from the GUI thread: store it once, as
+    // it stands after the tick, never a value past the loop on the way.
+    if (isPaused && now.total_milliseconds() == timeTarget.total_milliseconds() && !timeChanged) {
+        currentTime = ticksOf(now);
+        return false;
+    }
+    timeChanged = false;
+    if (!(now < loopDuration)) {
+        currentTime = ticksOf(loopDuration);
+        return false;
+    }
+    currentTime = ticksOf(now);
+
+    const float t = static_cast<float>(static_cast<double>(now.total_milliseconds()) / 1000.0);
+    playAnimation(scene, t);
+    return true;
+}
+
+// ---------------------------------------------------------------- clips
+
+void AnimationManager::setAnimation(boost::shared_ptr<Animation> clip)
+{
+    currentTime = 0;
+    timeTarget = time_duration(0, 0, 0);
+    loopDuration = time_duration(0, 0, 0);
+    animation = clip;
+    invalidatePlan();
+    if (!clip)
+        return;
+
+    const boost::shared_ptr<SceneManager> scene = sceneManager.lock();
+    setUpAnimation(clip, scene);
+
+    for (const auto& entry : targetedTransformations) {
+        const boost::shared_ptr<Node>& node = entry.first;
+        const std::vector<std::string>& sids = entry.second;
+        Eigen::Matrix4f base = Eigen::Matrix4f::Identity();
+        for (const boost::shared_ptr<ITransformation>& element : node->getOriginalTransformations()) {
+            if (!element || std::find(sids.begin(), sids.end(), element->getSid()) != sids.end())
+                continue;
+            Eigen::Matrix4f m = Eigen::Matrix4f::Identity();
+            switch (element->getType()) {
+            case ITransformation::MATRIX: {
+                const core::utils::Matrix values = boost::static_pointer_cast<TransformationMatrix>(element)->getMatrix();
+                m = Eigen::Map<const Eigen::Matrix4f>(values.getMatrix());
+                break;
+            }
+            case ITransformation::ROTATE: {
+                boost::shared_ptr<TransformationRotate> rotate = boost::static_pointer_cast<TransformationRotate>(element);
+                m.topLeftCorner<3, 3>() =
+                    rotationAbout(toEigen(rotate->getRotationAxis()), rotate->getAngle() * kDegreesToRadians);
+                break;
+            }
+            case ITransformation::SCALE: {
+                const Eigen::Vector3f s = toEigen(boost::static_pointer_cast<TransformationScale>(element)->getScale());
+                m.diagonal().head<3>() = s;
+                break;
+            }
+            case ITransformation::TRANSLATE:
+                m.block<3, 1>(0, 3) =
+                    toEigen(boost::static_pointer_cast<TransformationTranslate>(element)->getTranslation());
+                break;
+            default: // look-at and skew elements do not place the node here
+                continue;
+            }
+            base = base * m;
+        }
+        baseMatrices[node] = base;
+    }
+
+    frameTimes.clear();
+    calculateFrameTimes(clip, frameTimes);
+}
+
+namespace {
+// Pre-order, the first node with an id wins, as SceneManager::getNodeByID.
+typedef std::unordered_map<std::string, boost::shared_ptr<Node>> NodeIndex;
+
+NodeIndex indexNodes(const std::vector<boost::shared_ptr<Node>>& nodes)
+{
+    NodeIndex index;
+    index.reserve(nodes.size());
+    for (const boost::shared_ptr<Node>& node : nodes)
+        if (node)
+            index.emplace(node->getID(), node);
+    return index;
+}
+
+boost::shared_ptr<Node> findNode(const NodeIndex& index, const std::string& id)
+{
+    NodeIndex::const_iterator it = index.find(id);
+    return it == index.end() ? boost::shared_ptr<Node>() : it->second;
+}
+
+boost::shared_ptr<ITransformation> elementWithSid(const boost::shared_ptr<Node>& node, const std::string& sid)
+{
+    for (const boost::shared_ptr<ITransformation>& element : node->getOriginalTransformations())
+        if (element && element->getSid() == sid)
+            return element;
+    return boost::shared_ptr<ITransformation>();
+}
+
+void setUpClip(const boost::shared_ptr<Animation>& clip, const NodeIndex& index, time_duration& loop,
+               std::map<boost::shared_ptr<Node>, std::vector<std::string>>& targeted)
+{
+    loop = std::max(loop, clip->getDuration());
+    if (clip->getTimeRange() == 0)
+        clip->setTimeRange(static_cast<int>(loop.total_milliseconds()));
+    for (const Animation::Channel& channel : clip->getChannelArray()) {
+        std::string nodeId, sid, member;
+        Animation::splitTarget(channel.second, nodeId, sid, member);
+        boost::shared_ptr<Node> node = findNode(index, nodeId);
+        if (node && elementWithSid(node, sid))
+            targeted[node].push_back(sid);
+    }
+    for (const boost::shared_ptr<Animation>& child : clip->getChildAnimations())
+        if (child)
+            setUpClip(child, index, loop, targeted);
+}
+} // namespace
+
+void AnimationManager::setUpAnimation(boost::shared_ptr<Animation> clip, const boost::shared_ptr<SceneManager>& scene)
+{
+    // One index for the whole tree instead of one tree search per channel.
+    const NodeIndex index = scene ? indexNodes(scene->getNodeArray()) : NodeIndex();
+    setUpClip(clip, index, loopDuration, targetedTransformations);
+}
+
+void AnimationManager::calculateFrameTimes(boost::shared_ptr<Animation> clip, std::vector<float>& times)
+{
+    if (!clip)
+        return;
+    for (const boost::shared_ptr<Animation>& child : clip->getChildAnimations())
+        calculateFrameTimes(child, times);
+    const std::vector<Animation::Channel> channels = clip->getChannelArray();
+    if (channels.empty() || !channels.front().first)
+        return;
+    boost::shared_ptr<Stream> input = channels.front().first->getStreamBySemantic(Sampler::INPUT);
+    if (!input)
+        return;
+    for (float value : input->data)
+        if (std::find(times.begin(), times.end(), value) == times.end())
+            times.push_back(value);
+}
+
+void AnimationManager::removeFrameTime(float t)
+{
+    frameTimes.erase(std::remove(frameTimes.begin(), frameTimes.end(), t), frameTimes.end());
+}
+
+// ---------------------------------------------------------------- key frames
+
+void AnimationManager::insertKeyframe(float t)
+{
+    const boost::shared_ptr<SceneManager> scene = sceneManager.lock();
+    if (!scene || !animation)
+        return;
+    invalidatePlan();
+
+    const std::vector<boost::shared_ptr<Node>> nodes = scene->getNodeArray();
+    for (const boost::shared_ptr<Node>& node : nodes) {
+        bool hasMatrix = false;
+        for (const boost::shared_ptr<ITransformation>& element : node->getOriginalTransformations())
+            if (element && element->getType() == ITransformation::MATRIX)
+                hasMatrix = true;
+        if (hasMatrix)
+            continue;
+        replaceWithMatrixElement(node);
+        targetedTransformations[node].push_back("transform");
+    }
+
+    removeKeyFrame(animation, t);
+    pause();
+    insertFrameTime(t);
+
+    const std::string sceneId = scene->getSceneID();
+    for (const boost::shared_ptr<Node>& node : nodes) {
+        if (node->getInstanceCameraCount() > 0) {
+            boost::shared_ptr<Camera> camera = node->getInstanceCamera(0);
+            boost::shared_ptr<CameraInstance> defaultCamera = getDefaultCamera();
+            boost::shared_ptr<Camera> defaultCam = defaultCamera ? defaultCamera->getCamera() : boost::shared_ptr<Camera>();
+            if (camera && defaultCam && camera->getID() == defaultCam->getID())
+                continue;
+        }
+        if (node->getID() == sceneId)
+            continue;
+        animation->insertKeyFrame(node, t);
+    }
+    loopDuration = animation->getDuration();
+}
+
+void AnimationManager::removeKeyFrame(boost::shared_ptr<Animation> clip, float t)
+{
+    if (!clip)
+        return;
+    removeFrameTime(t);
+    for (const boost::shared_ptr<Animation>& child : clip->getChildAnimations())
+        if (child)
+            child->removeKeyFrame(t);
+    loopDuration = clip->getDuration();
+}
+
+// ---------------------------------------------------------------- cameras
+
+boost::shared_ptr<CameraInstance> AnimationManager::getDefaultCamera()
+{
+    const boost::shared_ptr<SceneManager> scene = sceneManager.lock();
+    if (!scene)
+        return boost::shared_ptr<CameraInstance>();
+    if (scene->getCameraInstanceCount() == 0)
+        scene->createNewCamera(static_cast<Camera::Type>(0), "DefaultCamera", "");
+    return scene->getCameraInstanceAt(0);
+}
+
+void AnimationManager::addAnimationCamera()
+{
+    const boost::shared_ptr<SceneManager> scene = sceneManager.lock();
+    if (!scene)
+        return;
+    invalidatePlan();
+    scene->createNewCamera(static_cast<Camera::Type>(0), "AnimationCamera", "");
+    const unsigned int count = scene->getCameraInstanceCount();
+    boost::shared_ptr<CameraInstance> last = count > 0 ? scene->getCameraInstanceAt(count - 1)
+                                                       : boost::shared_ptr<CameraInstance>();
+    boost::shared_ptr<Node> newNode = last ? last->getParentNode() : boost::shared_ptr<Node>();
+    boost::shared_ptr<CameraInstance> defaultCamera = getDefaultCamera();
+    boost::shared_ptr<Node> defaultNode = defaultCamera ? defaultCamera->getParentNode() : boost::shared_ptr<Node>();
+    if (newNode && defaultNode)
+        newNode->setTransformations(Eigen::Matrix4f(defaultNode->getTransformations()));
+    if (newNode)
+        replaceWithMatrixElement(newNode);
+}
+
+// ---------------------------------------------------------------- targets
+
+std::vector<std::string> AnimationManager::getTargetedTransformationsForNode(boost::shared_ptr<Node> node) const
+{
+    auto it = targetedTransformations.find(node);
+    return it == targetedTransformations.end() ? std::vector<std::string>() : it->second;
+}
+
+bool AnimationManager::isNodeTargeted(boost::shared_ptr<Node> node) const
+{
+    return targetedTransformations.find(node) != targetedTransformations.end();
+}
+
+// ---------------------------------------------------------------- interpolation
+
+AnimationManager::InterpolationType AnimationManager::getInterpolationType(std::string name) const
+{
+    name = lowerCase(name);
+    if (name == "step")
+        return InterpolationType::STEP;
+    if (name == "linear")
+        return InterpolationType::LINEAR;
+    if (name == "bezier")
+        return InterpolationType::BEZIER;
+    if (name == "hermite")
+        return InterpolationType::HERMITE;
+    if (name == "cardinal")
+        return InterpolationType::CARDINAL;
+    if (name == "bspline")
+        return InterpolationType::BSPLINE;
+    return InterpolationType::LINEAR;
+}
+
+int AnimationManager::indexOfCoordinateValue(std::string member) const
+{
+    member = lowerCase(member);
+    if (member == "x")
+        return 0;
+    if (member == "y")
+        return 1;
+    if (member == "z")
+        return 2;
+    if (member == "w" || member == "angle")
+        return 3;
+    return -1;
+}
+
+float AnimationManager::interpolateBezier(float y0, float y1, float t0, float t1, float t, Eigen::Vector2f,
+                                          Eigen::Vector2f) const
+{
+    return interpolateLinear(y0, y1, t0, t1, t);
+}
+
+float AnimationManager::interpolateLinear(float y0, float y1, float t0, float t1, float t) const
+{
+    if (t1 - t0 == 0.0f)
+        return y0;
+    return (y1 - y0) * (t - t0) / (t1 - t0) + y0;
+}
+
+float AnimationManager::interpolateKey(InterpolationType kind, float y0, float y1, float t0, float t1, float t) const
+{
+    if (kind == InterpolationType::STEP)
+        return y0;
+    if (kind == InterpolationType::LINEAR)
+        return interpolateLinear(y0, y1, t0, t1, t);
+    return interpolateBezier(y0, y1, t0, t1, t, Eigen::Vector2f::Zero(), Eigen::Vector2f::Zero());
+}
+
+// ---------------------------------------------------------------- evaluation
+
+void AnimationManager::invalidatePlan()
+{
+    plan.reset();
+}
+
+bool AnimationManager::planIsCurrent(const boost::shared_ptr<SceneManager>& scene)
+{
+    if (!plan || plan->clip != animation || plan->clipRevision != Animation::getRevision() ||
+        plan->samplerRevision != Sampler::getRevision() || plan->treeRevision != Node::getTreeRevision())
+        return false;
+    // Which node a channel names depends on the tree's pre-order and ids;
+    // every change of them below the root counts in the tree revision, so
+    // only the root itself remains to compare. A root, once made, stays.
+    if (!plan->root)
+        return scene->getNodeArray().empty(); // no root: do not make one
+    return scene->getRoot() == plan->root;
+}
+
+void AnimationManager::buildPlan(const std::vector<boost::shared_ptr<Node>>& nodes)
+{
+    plan.reset(new Plan());
+    plan->clip = animation;
+    plan->clipRevision = Animation::getRevision();
+    plan->samplerRevision = Sampler::getRevision();
+    plan->treeRevision = Node::getTreeRevision();
+    if (!nodes.empty())
+        plan->root = nodes.front();
+    const NodeIndex index = indexNodes(nodes);
+
+    // Channels in evaluation order: a clip's children (depth first) before
+    // its own channels.
+    std::vector<boost::shared_ptr<Node>> slotNodes;
+    std::unordered_map<const Node*, int> slotOf;
+    std::vector<std::pair<boost::shared_ptr<Animation>, bool>> stack;
+    stack.emplace_back(animation, false);
+    while (!stack.empty()) {
+        const boost::shared_ptr<Animation> clip = stack.back().first;
+        const bool childrenDone = stack.back().second;
+        if (!childrenDone) {
+            stack.back().second = true;
+            const std::vector<boost::shared_ptr<Animation>> children = clip->getChildAnimations();
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                if (*it)
+                    stack.emplace_back(*it, false);
+            continue;
+        }
+        stack.pop_back();
+        for (const Animation::Channel& source : clip->getChannelArray()) {
+            Plan::Channel channel;
+            std::string nodeId, sid, member;
+            Animation::splitTarget(source.second, nodeId, sid, member);
+            channel.coordinate = indexOfCoordinateValue(member);
+            const boost::shared_ptr<Sampler>& sampler = source.first;
+            if (sampler) {
+                channel.input = sampler->getStreamBySemantic(Sampler::INPUT);
+                channel.output = sampler->getStreamBySemantic(Sampler::OUTPUT);
+                channel.interpolation = sampler->getStreamBySemantic(Sampler::INTERPOLATION);
+            }
+            const boost::shared_ptr<Node> node = findNode(index, nodeId);
+            if (node) {
+                auto found = slotOf.find(node.get());
+                if (found == slotOf.end()) {
+                    found = slotOf.emplace(node.get(), static_cast<int>(slotNodes.size())).first;
+                    slotNodes.push_back(node);
+                }
+                channel.slot = found->second;
+                const boost::shared_ptr<ITransformation> element = elementWithSid(node, sid);
+                channel.kind = element ? element->getType() : ITransformation::MATRIX;
+                if (channel.kind == ITransformation::ROTATE)
+                    channel.rotate = boost::static_pointer_cast<TransformationRotate>(element);
+            }
+            plan->channels.push_back(channel);
+        }
+    }
+
+    // The nodes are written in the order of a map keyed by the node.
+    std::vector<int> order(slotNodes.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return slotNodes[a] < slotNodes[b]; });
+    std::vector<int> position(order.size());
+    plan->slots.resize(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        position[order[i]] = static_cast<int>(i);
+        Plan::Slot& slot = plan->slots[i];
+        slot.node = slotNodes[order[i]];
+        auto base = baseMatrices.find(slot.node);
+        slot.base = base == baseMatrices.end() ? Eigen::Matrix4f::Identity() : base->second;
+        slot.baseIsIdentity = slot.base == Eigen::Matrix4f::Identity();
+    }
+    for (Plan::Channel& channel : plan->channels)
+        if (channel.slot >= 0)
+            channel.slot = position[channel.slot];
+}
+
+namespace {
+
+// Whether 16 floats are bit for bit the same (NaNs included).
+inline bool sameBits(const float* x, const float* y)
+{
+    return std::memcmp(x, y, 16 * sizeof(float)) == 0;
+}
+
+Eigen::Matrix4f readRows(const float* rows)
+{
+    Eigen::Matrix4f m;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            m(r, c) = rows[r * 4 + c];
+    return m;
+}
+
+} // namespace
+
+void AnimationManager::playAnimation(const boost::shared_ptr<SceneManager>& scene, float t)
+{
+    if (!planIsCurrent(scene))
+        buildPlan(scene->getNodeArray());
+
+    for (Plan::Slot& slot : plan->slots) {
+        slot.m0IsIdentity = true;
+        slot.m1IsIdentity = true;
+        slot.m2IsDiagonal = true;
+        slot.scale.setOnes();
+    }
+
+    // The rotations and column lengths of the two keys, computed again only
+    // when their floats changed.
+    auto decompose = [](Plan::KeyPair& keys, const float* a, const float* b) {
+        const bool same = keys.valid && sameBits(keys.raw, a) && sameBits(keys.raw + 16, b);
+        if (same)
+            return;
+        std::memcpy(keys.raw, a, 16 * sizeof(float));
+        std::memcpy(keys.raw + 16, b, 16 * sizeof(float));
+        for (int k = 0; k < 2; ++k) {
+            const Eigen::Matrix4f m = readRows(keys.raw + 16 * k);
+            keys.rotation[k] = Eigen::Quaternionf(Eigen::Affine3f(m).rotation());
+            for (int c = 0; c < 3; ++c)
+                keys.lengths[k][c] = m.block<3, 1>(0, c).norm();
+        }
+        keys.valid = true;
+    };
+
+    for (Plan::Channel& channel : plan->channels) {
+        if (channel.slot < 0)
+            continue;
+        const Stream* input = channel.input.get();
+        if (!isTimeStream(input))
+            continue;
+        const std::vector<float>& times = input->data;
+        std::size_t k1 = 0;
+        while (k1 < times.size() && !(times[k1] >= t))
+            ++k1;
+        if (k1 == times.size())
+            continue;
+        const std::size_t k0 = k1 == 0 ? 0 : k1 - 1;
+        const float t0 = times[k0];
+        const float t1 = times[k1];
+
+        const Stream* output = channel.output.get();
+        const Stream* interpolation = channel.interpolation.get();
+        if (!output || !interpolation || k0 >= interpolation->names.size())
+            continue;
+        const std::string& name = interpolation->names[k0];
+        if (!channel.interpolationKnown || channel.interpolationName != name) {
+            channel.interpolationName = name;
+            channel.interpolationType = getInterpolationType(name);
+            channel.interpolationKnown = true;
+        }
+        const InterpolationType kind = channel.interpolationType;
+        Plan::Slot& slot = plan->slots[channel.slot];
+        const std::vector<float>& values = output->data;
+
+        switch (channel.kind) {
+        case ITransformation::MATRIX: {
+            if (values.size() < (k1 + 1) * 16)
+                continue;
+            const float* a = values.data() + k0 * 16;
+            const float* b = values.data() + k1 * 16;
+            // The channel matrix goes straight into M0 while M0 is the
+            // identity.
+            Eigen::Matrix4f product;
+            Eigen::Matrix4f& c = slot.m0IsIdentity ? slot.m0 : product;
+            if (kind == InterpolationType::STEP) {
+                c = readRows(a);
+            } else {
+                float s = t1 == t0 ? 0.0f : (t - t0) / (t1 - t0);
+                if (s > 0.99f)
+                    s = 1.0f;
+                Plan::KeyPair& keys = channel.keys;
+                decompose(keys, a, b);
+                const Eigen::Matrix3f rotation = keys.rotation[0].slerp(s, keys.rotation[1]).toRotationMatrix();
+                for (int col = 0; col < 3; ++col)
+                    for (int r = 0; r < 3; ++r)
+                        c(r, col) = rotation(r, col);
+                for (int r = 0; r < 3; ++r)
+                    c(r, 3) = lerp(a[r * 4 + 3], b[r * 4 + 3], s);
+                c.row(3) << 0.0f, 0.0f, 0.0f, 1.0f;
+                for (int i = 0; i < 3; ++i)
+                    slot.setScale(i, lerp(keys.lengths[0][i], keys.lengths[1][i], s));
+            }
+            if (slot.m0IsIdentity)
+                slot.m0IsIdentity = false;
+            else
+                slot.m0 = slot.m0 * product;
+            break;
+        }
+        case ITransformation::TRANSLATE:
+        case ITransformation::SCALE: {
+            const bool translate = channel.kind == ITransformation::TRANSLATE;
+            Eigen::Vector3f v = translate ? Eigen::Vector3f::Zero() : Eigen::Vector3f::Ones();
+            if (channel.coordinate < 0) {
+                if (output->stride != 3)
+                    warn("[WARN] No valid target...");
+            } else if (output->stride != 1) {
+                warn("[WARN] No valid target...");
+            } else {
+                if (values.size() <= k1)
+                    continue;
+                const float value = interpolateKey(kind, values[k0], values[k1], t0, t1, t);
+                if (channel.coordinate < 3)
+                    v[channel.coordinate] = value;
+            }
+            if (translate) {
+                Eigen::Matrix4f m = Eigen::Matrix4f::Identity();
+                m.block<3, 1>(0, 3) = v;
+                slot.multiplyM0(m);
+            } else {
+                Eigen::Matrix4f m = Eigen::Matrix4f::Identity();
+                m.diagonal().head<3>() = v;
+                slot.multiplyM2(m);
+            }
+            break;
+        }
+        case ITransformation::ROTATE: {
+            Eigen::Matrix4f r = Eigen::Matrix4f::Identity();
+            if (channel.coordinate < 0) {
+                if (output->stride != 4)
+                    warn("[WARN] Animating Translation with no valid target...");
+            } else if (output->stride != 1) {
+                warn("[WARN] Animating Translation with no valid target...");
+            } else {
+                if (values.size() <= k1)
+                    continue;
+                const float value = interpolateKey(kind, values[k0], values[k1], t0, t1, t);
+                const float angle = channel.coordinate == 3 ? value * kDegreesToRadians : 0.0f;
+                r.topLeftCorner<3, 3>() = rotationAbout(toEigen(channel.rotate->getRotationAxis()), angle);
+            }
+            slot.m1 = slot.m1IsIdentity ? r : Eigen::Matrix4f(r * slot.m1);
+            slot.m1IsIdentity = false;
+            break;
+        }
+        default: // look-at and skew elements contribute nothing
+            break;
+        }
+    }
+
+    // Looked up once for the tick; each node checks it is still the one its
+    // own look-up would find.
+    const boost::shared_ptr<core::event::EventManager> manager = scene->getEventManager();
+    const Eigen::Matrix4f identity = Eigen::Matrix4f::Identity();
+    Eigen::Matrix4f product;
+    for (Plan::Slot& slot : plan->slots) {
+        // The common node has one matrix channel: its M0 is written as it is.
+        const Eigen::Matrix4f* local = &product;
+        if (slot.m1IsIdentity)
+            local = slot.m0IsIdentity ? &identity : &slot.m0;
+        else if (slot.m0IsIdentity)
+            local = &slot.m1;
+        else
+            product = slot.m0 * slot.m1;
+        if (!slot.baseIsIdentity) {
+            const Eigen::Matrix4f placed = slot.base * *local;
+            product = placed;
+            local = &product;
+        }
+        slot.node->writeAnimatedPlacement(*local, slot.scaleFactors(), scene, manager);
+    }
+}
+
+} // namespace scene
+} // namespace velmaris

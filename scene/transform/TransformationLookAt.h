@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+
+#include "core/utils/Vector.h"
+#include "scene/Export.h"
+#include "scene/transform/ITransformation.h"
+
+namespace velmaris {
+namespace scene {
+
+// Eye position, point of interest and up axis of a look-at element.
+class VELMARIS_SCENE_API TransformationLookAt : public ITransformation {
+public:
+    using Vector = core::utils::Vector<float, 3>;
+
+    TransformationLookAt(Vector eye, Vector interest, Vector up);
+    // Copies the values and the flag; the copy has no sid.
+    TransformationLookAt(const TransformationLookAt& other);
+    // Copies everything, the sid included.
+    TransformationLookAt& operator=(const TransformationLookAt& other) = default;
+    virtual ~TransformationLookAt() = default;
+
+    Type getType() override { return type; }
+    bool updated() override;
+    void setSid(std::string value) override { sid = std::move(value); }
+    std::string getSid() override { return sid; }
+    boost::shared_ptr<ITransformation> clone() override;
+
+    // Writing through these references leaves the flag alone.
+    Vector& getEyePosition() { return eyePosition; }
+    Vector& getInterestPoint() { return interestPoint; }
+    Vector& getUpAxis() { return upAxis; }
+    void setEyePosition(Vector value);
+    void setInterestPoint(Vector value);
+    void setUpAxis(Vector value);
+
+private:
+    Vector eyePosition;
+    Vector interestPoint;
+    Vector upAxis;
+    Type type;
+    std::string sid;
+    bool updatedFlag;
+};
+
+} // namespace scene
+} // namespace velmaris
