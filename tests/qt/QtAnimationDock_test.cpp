@@ -462,6 +462,39 @@ TEST_F(Dock, KeysRecordedFromMovedNodesPlayBackOnTheSceneThread)
     EXPECT_TRUE(player->paused());
 }
 
+TEST_F(Dock, AddCameraPutsACameraOnTheAnimationCameraNodeWhereTheDefaultCameraStands)
+{
+    dock.setSceneManager(scene);
+    newAnimation("walk", 2000);
+    action("&Add Camera")->trigger();
+    const boost::shared_ptr<scene::Node> camera = scene->getNodeByID("AnimationCamera");
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->getInstanceCameraCount(), 1u);
+    ASSERT_EQ(camera->getOriginalTransformations().size(), 1u);
+    EXPECT_EQ(camera->getOriginalTransformations()[0]->getSid(), "transform");
+}
+
+TEST_F(Dock, KeyFrameActionsWithoutACurrentClipDoNothing)
+{
+    // Edit mode stays on when the last animation is deleted, and with it the
+    // key-frame actions, while the player has no clip any more.
+    dock.setSceneManager(scene);
+    newAnimation("walk", 5000);
+    editOn();
+    answerBox(QMessageBox::Yes);
+    action("&Delete Animation")->trigger();
+    ASSERT_FALSE(player->getAnimation());
+    ASSERT_TRUE(action("&Delete Keyframe")->isEnabled());
+
+    moveTo(1000);
+    action("&Delete Keyframe")->trigger();
+    action("&Insert Keyframe")->trigger();
+    animationTime()->setValue(9000);
+    emit animationTime()->editingFinished();
+    EXPECT_FALSE(player->getAnimation());
+    EXPECT_TRUE(libraryIds().empty());
+}
+
 TEST_F(Dock, TheSceneLockIsFreeWheneverTheDockUpdatesItsWidgets)
 {
     addClips({validClip("a"), invalidClip("b")});
@@ -502,7 +535,7 @@ TEST_F(Dock, DrivingThePlayerWhileTheSceneThreadPlaysIt)
     newAnimation("walk", 3000);
     editOn();
     QAction* pause = action("&Pause Animations");
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 150; ++i) {
         timeLine()->setValue((i * 170) % 3000);
         if (i % 5 == 0)
             action("&Insert Keyframe")->trigger();

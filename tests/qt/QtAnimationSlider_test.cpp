@@ -201,8 +201,12 @@ TEST_F(TimeLine, AMaximumOfZeroDrawsAndHandlesTheMouse)
 {
     slider.setAnimationManager(player);
     slider.setRange(0, 0);
-    jumpTo(2500);
+    jumpTo(1000); // away from every key: no highlight
     const QImage image = paint(slider);
+    // Everything stands at x 0: the handle covers x -5 .. 4, the rest of the
+    // line is background.
+    EXPECT_EQ(image.pixel(3, 20), qRgb(150, 150, 150));
+    EXPECT_TRUE(isBackground(image.pixel(20, 20)));
     EXPECT_TRUE(isBackground(image.pixel(500, 20)));
     EXPECT_TRUE(isBackground(image.pixel(999, 20)));
     hover(500);
