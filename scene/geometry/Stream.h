@@ -115,7 +115,7 @@ private:
     long findTuple(const float* key, std::uint32_t hash, std::size_t& free) const;
     void recordTuple(std::size_t tuple);
 
-    std::vector<Slot> slots;
+    std::vector<Slot> indexSlots;
     std::size_t entries = 0;
     // What the index was built from, to notice changes made to data directly.
     bool indexValid = false;
