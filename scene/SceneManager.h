@@ -215,8 +215,9 @@ public:
     // drop repeated images, 8 reuse repeated layer names, 16 drop repeated
     // nodes with their subtree, 32 (without 16) merge a node's children into
     // a same-named child of the node merged into. The other scene is left as
-    // it was. False for an empty scene, this scene itself, or when an
-    // instance had to be skipped because its geometry is not registered here.
+    // it was. An instance whose geometry the other scene never registered
+    // keeps that geometry object. False for an empty scene, this scene
+    // itself, or when an instance had to be skipped for want of a geometry.
     bool mergeSceneManager(boost::shared_ptr<SceneManager> other, int flags, const std::string& parentID);
 
     // Library steps of a merge. Each returns the identifiers it renamed:
@@ -306,8 +307,9 @@ protected:
 
 private:
     // Copies node and its subtree under parent; false when an instance was
-    // skipped.
+    // skipped. otherGeometries: the registry of the scene node comes from.
     bool mergeSceneGraph(boost::shared_ptr<Node> parent, boost::shared_ptr<Node> node,
+                         const boost::shared_ptr<GeometryManager>& otherGeometries,
                          std::map<std::string, std::string>& geometryMap, std::map<std::string, std::string>& effectMap,
                          std::map<std::string, std::string>& materialMap, std::map<int, int>& layerMap,
                          bool dropRepeated, bool mergeIntoChild);

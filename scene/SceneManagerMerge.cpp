@@ -220,8 +220,8 @@ bool SceneManager::mergeSceneManager(boost::shared_ptr<SceneManager> other, int 
     boost::shared_ptr<Node> parent = parentID.empty() ? boost::shared_ptr<Node>() : getNodeByID(parentID);
     if (!parent)
         parent = getRoot();
-    const bool complete = mergeSceneGraph(parent, other->getRoot(), geometryMap, effectMap, materialMap, layerMap,
-                                          (flags & 16) != 0, (flags & 32) != 0);
+    const bool complete = mergeSceneGraph(parent, other->getRoot(), other->getGeometryManager(), geometryMap,
+                                          effectMap, materialMap, layerMap, (flags & 16) != 0, (flags & 32) != 0);
 
     triggerEvent("SceneUpdate", "MaterialList");
     triggerEvent("SceneUpdate", "");
@@ -230,6 +230,7 @@ bool SceneManager::mergeSceneManager(boost::shared_ptr<SceneManager> other, int 
 }
 
 bool SceneManager::mergeSceneGraph(boost::shared_ptr<Node> parent, boost::shared_ptr<Node> node,
+                                   const boost::shared_ptr<GeometryManager>& otherGeometries,
                                    std::map<std::string, std::string>& geometryMap,
                                    std::map<std::string, std::string>& effectMap,
                                    std::map<std::string, std::string>& materialMap, std::map<int, int>& layerMap,
@@ -243,8 +244,8 @@ bool SceneManager::mergeSceneGraph(boost::shared_ptr<Node> parent, boost::shared
         children.push_back(node->getChildNode(i));
     auto mergeChildren = [&](const boost::shared_ptr<Node>& into) {
         for (const boost::shared_ptr<Node>& child : children)
-            if (!mergeSceneGraph(into, child, geometryMap, effectMap, materialMap, layerMap, dropRepeated,
-                                 mergeIntoChild))
+            if (!mergeSceneGraph(into, child, otherGeometries, geometryMap, effectMap, materialMap, layerMap,
+                                 dropRepeated, mergeIntoChild))
                 complete = false;
     };
 
@@ -286,12 +287,19 @@ bool SceneManager::mergeSceneGraph(boost::shared_ptr<Node> parent, boost::shared
             continue;
         const boost::shared_ptr<IGeometry> incoming = instance->getGeometry();
         std::string geometryID = incoming ? incoming->getID() : std::string();
-        auto renamed = geometryMap.find(geometryID);
-        if (renamed != geometryMap.end())
-            geometryID = renamed->second;
-        // Always the geometry registered here under that identifier: for a
-        // dropped incoming geometry that is this scene's own one.
-        boost::shared_ptr<IGeometry> geometry = geometryManager->getGeometry(geometryID);
+        boost::shared_ptr<IGeometry> geometry;
+        if (incoming && (!otherGeometries || otherGeometries->getGeometry(geometryID) != incoming)) {
+            // The other scene never registered it, so the geometry step did
+            // not see it: the instance keeps its own geometry object.
+            geometry = incoming;
+        } else {
+            auto renamed = geometryMap.find(geometryID);
+            if (renamed != geometryMap.end())
+                geometryID = renamed->second;
+            // The geometry registered here under that identifier: for a
+            // dropped incoming geometry that is this scene's own one.
+            geometry = geometryManager->getGeometry(geometryID);
+        }
         if (!geometry) {
             logger << "[ERROR] Trying to instantiate a non existent Geometry: " + geometryID;
             complete = false;
