@@ -397,9 +397,20 @@ void SceneManager::morph(boost::shared_ptr<SceneManager> target, float ratio)
     std::vector<int> ownParents;
     if (root)
         transverseSceneForJoints(root, ownJoints, ownParents);
-    // Nothing to fit: the skin keeps its bind-shape matrix.
-    if (ownJoints.empty())
+    if (ownJoints.empty()) {
+        // Nothing to fit, and a fit of no joints would still reset the skin's
+        // bind-shape matrix: the joint step is skipped, but its check of the
+        // scene's controller is reported as the joint step reports it.
+        const boost::shared_ptr<Skin> skin =
+            controllers.size() == 1 && controllers[0] ? controllers[0]->getSkin() : boost::shared_ptr<Skin>();
+        if (controllers.size() != 1 || !controllers[0])
+            logger << "Invalid scene. Scene must have one and only one controller.";
+        else if (!skin || !skin->getJointsInput("JOINT") || !skin->getJointsInput("INV_BIND_MATRIX") ||
+                 skin->getJointsInput("INV_BIND_MATRIX")->data.size() <
+                     16 * skin->getJointsInput("JOINT")->names.size())
+            logger << "Invalid scene. Scene must have one and only one controller with a valid skin.";
         return;
+    }
     std::vector<boost::shared_ptr<Node>> targetJoints;
     std::vector<int> targetParents;
     target->transverseSceneForJoints(target->getRoot(), targetJoints, targetParents);
