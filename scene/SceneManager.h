@@ -78,7 +78,7 @@ public:
     void removeSceneController(boost::shared_ptr<ISceneController> controller);
     void setEventManager(boost::shared_ptr<core::event::EventManager> manager) override;
 
-    // ---- Identifiers
+    // ---- Identifiers (both safe from any thread, with or without the scene lock)
     // "VID" followed by the next counter value not recorded with addID.
     std::string generateID();
     // Records identifiers that start with "VID"; others are ignored.
@@ -293,8 +293,14 @@ protected:
     std::string sceneName;
     std::string sceneID;
     boost::shared_ptr<Image> surrounding;
+    // The identifier registry: idCounter and usedIDs, guarded by idMutex so
+    // that generateID and addID are safe from any thread (the "L_" handlers
+    // record identifiers on the delivery thread while a host may be in
+    // setAnimationsLibrary, which cannot run under the scene lock). A leaf
+    // lock: nothing else is taken while it is held.
     std::uint32_t idCounter;
     std::set<std::string> usedIDs;
+    std::mutex idMutex;
 
     // What the scene thread works on: the controllers, the clock, the locks
     // and the stop flag. Shared with the thread, so that a scene whose last
