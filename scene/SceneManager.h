@@ -76,6 +76,9 @@ public:
     void addSceneController(boost::shared_ptr<ISceneController> controller);
     // Removes the first entry that is the same object.
     void removeSceneController(boost::shared_ptr<ISceneController> controller);
+    // Also hands the manager to the geometry registry. Waits for handlers
+    // still running on the previous manager's delivery thread, which take the
+    // scene lock: call it outside lockScene(), as stop().
     void setEventManager(boost::shared_ptr<core::event::EventManager> manager) override;
 
     // ---- Identifiers (both safe from any thread, with or without the scene lock)
