@@ -106,12 +106,9 @@ bool Node::wouldMakeCycle(const Node* child) const
 {
     if (child == this)
         return true;
-    // The parent links must stay a chain: getCombinedTransformations walks them.
-    for (boost::shared_ptr<Node> a = parent.lock(); a; a = a->parent.lock())
-        if (a.get() == child)
-            return true;
-    // A child may hang under several nodes, so the parent links do not show
-    // every path; the children lists must not loop either.
+    // By the children lists alone: a child may hang under several nodes, and
+    // removeChild leaves the parent link behind, so the parent links neither
+    // show every path nor only real ones.
     std::vector<const Node*> stack(1, child);
     std::unordered_set<const Node*> seen;
     while (!stack.empty()) {
@@ -128,6 +125,32 @@ bool Node::wouldMakeCycle(const Node* child) const
     return false;
 }
 
+void Node::dropStaleParentLinkTo(const Node* child)
+{
+    // The parent links must stay a chain: getCombinedTransformations walks
+    // them. If they lead from here up to the child, making the child's parent
+    // this node would close a loop. The children lists do not hold this node
+    // under the child (wouldMakeCycle), so some link on that way is one that
+    // removeChild left behind; the first of those is cleared.
+    std::vector<Node*> way(1, this);
+    for (boost::shared_ptr<Node> a = parent.lock(); a; a = a->parent.lock()) {
+        if (a.get() == child) {
+            for (std::size_t i = 0; i < way.size(); ++i) {
+                const Node* above = i + 1 < way.size() ? way[i + 1] : child;
+                const std::vector<boost::shared_ptr<Node>>& list = above->children;
+                const bool listed = std::any_of(list.begin(), list.end(),
+                                                [&](const boost::shared_ptr<Node>& c) { return c.get() == way[i]; });
+                if (!listed) {
+                    way[i]->parent.reset();
+                    return;
+                }
+            }
+            return;
+        }
+        way.push_back(a.get());
+    }
+}
+
 void Node::addNode(boost::shared_ptr<Node> child)
 {
     if (!child)
@@ -138,6 +161,7 @@ void Node::addNode(boost::shared_ptr<Node> child)
     // A node outside a shared_ptr cannot be anyone's parent.
     if (self.expired() || wouldMakeCycle(child.get()))
         return;
+    dropStaleParentLinkTo(child.get());
     children.push_back(child);
     child->parent = self;
     treeChanged();

@@ -355,6 +355,7 @@ void SceneManager::localMaterialTechniqueChangedHandler(Event event)
 
 std::string SceneManager::generateID()
 {
+    std::lock_guard<std::mutex> lock(idMutex);
     for (;;) {
         std::string id = kGeneratedPrefix + std::to_string(idCounter++);
         if (usedIDs.find(id) == usedIDs.end())
@@ -364,8 +365,10 @@ std::string SceneManager::generateID()
 
 void SceneManager::addID(const std::string& id)
 {
-    if (id.compare(0, 3, kGeneratedPrefix) == 0)
-        usedIDs.insert(id);
+    if (id.compare(0, 3, kGeneratedPrefix) != 0)
+        return;
+    std::lock_guard<std::mutex> lock(idMutex);
+    usedIDs.insert(id);
 }
 
 // ---------------------------------------------------------------- libraries

@@ -220,8 +220,8 @@ bool SceneManager::mergeSceneManager(boost::shared_ptr<SceneManager> other, int 
     boost::shared_ptr<Node> parent = parentID.empty() ? boost::shared_ptr<Node>() : getNodeByID(parentID);
     if (!parent)
         parent = getRoot();
-    const bool complete = mergeSceneGraph(parent, other->getRoot(), geometryMap, effectMap, materialMap, layerMap,
-                                          (flags & 16) != 0, (flags & 32) != 0);
+    const bool complete = mergeSceneGraph(parent, other->getRoot(), other->getGeometryManager(), geometryMap,
+                                          effectMap, materialMap, layerMap, (flags & 16) != 0, (flags & 32) != 0);
 
     triggerEvent("SceneUpdate", "MaterialList");
     triggerEvent("SceneUpdate", "");
@@ -230,6 +230,7 @@ bool SceneManager::mergeSceneManager(boost::shared_ptr<SceneManager> other, int 
 }
 
 bool SceneManager::mergeSceneGraph(boost::shared_ptr<Node> parent, boost::shared_ptr<Node> node,
+                                   const boost::shared_ptr<GeometryManager>& otherGeometries,
                                    std::map<std::string, std::string>& geometryMap,
                                    std::map<std::string, std::string>& effectMap,
                                    std::map<std::string, std::string>& materialMap, std::map<int, int>& layerMap,
@@ -243,8 +244,8 @@ bool SceneManager::mergeSceneGraph(boost::shared_ptr<Node> parent, boost::shared
         children.push_back(node->getChildNode(i));
     auto mergeChildren = [&](const boost::shared_ptr<Node>& into) {
         for (const boost::shared_ptr<Node>& child : children)
-            if (!mergeSceneGraph(into, child, geometryMap, effectMap, materialMap, layerMap, dropRepeated,
-                                 mergeIntoChild))
+            if (!mergeSceneGraph(into, child, otherGeometries, geometryMap, effectMap, materialMap, layerMap,
+                                 dropRepeated, mergeIntoChild))
                 complete = false;
     };
 
@@ -286,12 +287,19 @@ bool SceneManager::mergeSceneGraph(boost::shared_ptr<Node> parent, boost::shared
             continue;
         const boost::shared_ptr<IGeometry> incoming = instance->getGeometry();
         std::string geometryID = incoming ? incoming->getID() : std::string();
-        auto renamed = geometryMap.find(geometryID);
-        if (renamed != geometryMap.end())
-            geometryID = renamed->second;
-        // Always the geometry registered here under that identifier: for a
-        // dropped incoming geometry that is this scene's own one.
-        boost::shared_ptr<IGeometry> geometry = geometryManager->getGeometry(geometryID);
+        boost::shared_ptr<IGeometry> geometry;
+        if (incoming && (!otherGeometries || otherGeometries->getGeometry(geometryID) != incoming)) {
+            // The other scene never registered it, so the geometry step did
+            // not see it: the instance keeps its own geometry object.
+            geometry = incoming;
+        } else {
+            auto renamed = geometryMap.find(geometryID);
+            if (renamed != geometryMap.end())
+                geometryID = renamed->second;
+            // The geometry registered here under that identifier: for a
+            // dropped incoming geometry that is this scene's own one.
+            geometry = geometryManager->getGeometry(geometryID);
+        }
         if (!geometry) {
             logger << "[ERROR] Trying to instantiate a non existent Geometry: " + geometryID;
             complete = false;
@@ -389,9 +397,20 @@ void SceneManager::morph(boost::shared_ptr<SceneManager> target, float ratio)
     std::vector<int> ownParents;
     if (root)
         transverseSceneForJoints(root, ownJoints, ownParents);
-    // Nothing to fit: the skin keeps its bind-shape matrix.
-    if (ownJoints.empty())
+    if (ownJoints.empty()) {
+        // Nothing to fit, and a fit of no joints would still reset the skin's
+        // bind-shape matrix: the joint step is skipped, but its check of the
+        // scene's controller is reported as the joint step reports it.
+        const boost::shared_ptr<Skin> skin =
+            controllers.size() == 1 && controllers[0] ? controllers[0]->getSkin() : boost::shared_ptr<Skin>();
+        if (controllers.size() != 1 || !controllers[0])
+            logger << "Invalid scene. Scene must have one and only one controller.";
+        else if (!skin || !skin->getJointsInput("JOINT") || !skin->getJointsInput("INV_BIND_MATRIX") ||
+                 skin->getJointsInput("INV_BIND_MATRIX")->data.size() <
+                     16 * skin->getJointsInput("JOINT")->names.size())
+            logger << "Invalid scene. Scene must have one and only one controller with a valid skin.";
         return;
+    }
     std::vector<boost::shared_ptr<Node>> targetJoints;
     std::vector<int> targetParents;
     target->transverseSceneForJoints(target->getRoot(), targetJoints, targetParents);
