@@ -12,9 +12,7 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVELMARIS_BUILD_TESTS=OF
 cmake --build build/release -j "$(nproc 2>/dev/null || echo 4)" --target velmaris_editor >/dev/null
 editor=build/release/examples/editor/velmaris_editor
 
-if [ -n "${DISPLAY:-}" ] && command -v xdpyinfo >/dev/null 2>&1 && xdpyinfo >/dev/null 2>&1; then
-    exec "$editor" "$@"
-elif [ -n "${DISPLAY:-}" ] && ! command -v xdpyinfo >/dev/null 2>&1; then
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     exec "$editor" "$@"
 fi
 echo "demo: no display available; running the editor on a virtual X server (xvfb-run) with Mesa's software renderer" >&2
