@@ -1,5 +1,7 @@
 #include "engine/renderer/Renderer.h"
 
+#include <Eigen/Geometry>
+#include <Eigen/LU>
 #include <algorithm>
 #include <cctype>
 #include <cmath>

@@ -1,5 +1,7 @@
 #include "engine/scenegraph/MeshBVH.h"
 
+#include <Eigen/Geometry>
+#include <Eigen/LU>
 #include <algorithm>
 #include <limits>
 

@@ -1,5 +1,7 @@
 #include "engine/scenegraph/SceneCopy.h"
 
+#include <Eigen/Geometry>
+#include <Eigen/LU>
 #include <algorithm>
 #include <cmath>
 #include <limits>

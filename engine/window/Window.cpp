@@ -1,5 +1,7 @@
 #include "engine/window/Window.h"
 
+#include <Eigen/Geometry>
+#include <Eigen/LU>
 #include <cmath>
 #include <deque>
 #include <locale>
