@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sstream>
+
 #include "core/logger/Logger.h"
 #include "engine/Export.h"
 
@@ -8,6 +10,15 @@ namespace engine {
 
 // The engine's log: "Engine.log" and the console.
 VELMARIS_ENGINE_API core::logger::Logger& engineLog();
+
+// Writes the parts as one line of the engine's log.
+template <typename... Parts>
+void logEngine(const Parts&... parts)
+{
+    std::ostringstream line;
+    (line << ... << parts);
+    engineLog() << line.str();
+}
 
 } // namespace engine
 } // namespace velmaris

@@ -74,19 +74,18 @@ void FXManager::load(FXEffect& effect) const
             // The default effect works without its file.
             code = FXParser::defaultEffectCode();
         } else {
-            engineLog() << "Effect " << effect.getID() << ": file \"" << name << "\" not found";
+            logEngine("Effect ", effect.getID(), ": file \"", name, "\" not found");
             effect.setLoaded(std::string(), std::string(), FXEffectDescription(), false);
             return;
         }
     } else if (!FXParser::readFile(resolved, code, error)) {
-        engineLog() << "Effect " << effect.getID() << ": cannot read \"" << resolved << "\": " << error;
+        logEngine("Effect ", effect.getID(), ": cannot read \"", resolved, "\": ", error);
         effect.setLoaded(resolved, std::string(), FXEffectDescription(), false);
         return;
     }
     FXEffectDescription description;
     if (!FXParser::parse(code, description, error)) {
-        engineLog() << "Effect " << effect.getID() << ": \"" << (resolved.empty() ? name : resolved) << "\" "
-                    << error;
+        logEngine("Effect ", effect.getID(), ": \"", (resolved.empty() ? name : resolved), "\" ", error);
         effect.setLoaded(resolved, code, FXEffectDescription(), false);
         return;
     }

@@ -141,7 +141,7 @@ GLuint compile(GLenum kind, const char* source)
     if (!ok) {
         char log[2048] = {0};
         glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
-        engineLog() << "Shader compile failed: " << log;
+        logEngine("Shader compile failed: ", log);
         glDeleteShader(shader);
         return 0;
     }
@@ -174,7 +174,7 @@ GLuint link(const char* vertex, const char* fragment)
     if (!ok) {
         char log[2048] = {0};
         glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
-        engineLog() << "Program link failed: " << log;
+        logEngine("Program link failed: ", log);
         glDeleteProgram(program);
         return 0;
     }
@@ -339,7 +339,7 @@ bool Renderer::init()
     gpu->depth = link(depthVertex, depthFragment);
     gpu->post = link(postVertex, postFragment);
     if (!gpu->surface || !gpu->depth || !gpu->post) {
-        engineLog() << "Renderer: the GL programs could not be built";
+        logEngine("Renderer: the GL programs could not be built");
         release();
         return false;
     }
@@ -439,7 +439,7 @@ GLuint Renderer::GpuState::texture(const std::string& file, const fx::FXEffect* 
             rgba.constBits());
         glBindTexture(GL_TEXTURE_2D, 0);
     } else {
-        engineLog() << "Texture \"" << file << "\" could not be read";
+        logEngine("Texture \"", file, "\" could not be read");
     }
     textures[key] = name; // a failed file is not tried again every frame
     return name;

@@ -264,13 +264,13 @@ bool Window::init()
     if (impl->inited)
         return true;
     if (!QOpenGLContext::currentContext()) {
-        engineLog() << "Window " << impl->name << ": init needs a current GL context";
+        logEngine("Window ", impl->name, ": init needs a current GL context");
         return false;
     }
     if (!impl->renderer->init())
         return false;
     if (!impl->colorTarget->resize(impl->size.x(), impl->size.y())) {
-        engineLog() << "Window " << impl->name << ": the colour render target could not be made";
+        logEngine("Window ", impl->name, ": the colour render target could not be made");
         return false;
     }
     impl->inited = true;
@@ -332,13 +332,11 @@ void Window::update()
         auto material = impl->fxManager->getFXMaterial(change.materialID);
         auto parameter = material ? material->getParameterByName(change.name) : boost::shared_ptr<fx::FXMaterialParameter>();
         if (!parameter) {
-            engineLog() << "ChangeMaterialParameter: no parameter \"" << change.name << "\" in material \""
-                        << change.materialID << "\"";
+            logEngine("ChangeMaterialParameter: no parameter \"", change.name, "\" in material \"", change.materialID, "\"");
             continue;
         }
         if (!parameter->setParameterValue(change.value)) {
-            engineLog() << "ChangeMaterialParameter: \"" << change.value << "\" does not fit parameter \""
-                        << change.name << "\"";
+            logEngine("ChangeMaterialParameter: \"", change.value, "\" does not fit parameter \"", change.name, "\"");
             continue;
         }
         triggerEvent("MaterialParameterUpdated", change.materialID + "," + change.name);
