@@ -12,6 +12,7 @@
 #include <boost/bind/bind.hpp>
 #include <boost/make_shared.hpp>
 
+#include "engine/fx/FXManager.h"
 #include "engine/window/ILayout.h"
 #include "engine/window/Window.h"
 #include "ply/PlyReader.h"
@@ -137,6 +138,8 @@ void EditorWindow::attachScene()
     const boost::shared_ptr<engine::window::Window> window = view->getWindow();
     if (!scene || !window || (window == attachedWindow.lock() && scene == attachedScene))
         return;
+    if (window != attachedWindow.lock() && window->getFXManager())
+        window->getFXManager()->addSearchPath(VELMARIS_EFFECTS_DIR);
     view->attach(scene);
     materialPanel->setSceneManager(scene);
     attachedWindow = window;
