@@ -291,9 +291,19 @@ Eigen::Matrix4f lookAt(const Eigen::Vector3f& eye, const Eigen::Vector3f& target
 } // namespace
 
 struct GpuPrimitive {
-    GLuint buffer = 0;
+    GLuint buffer = 0;      // vertices
+    GLuint indexBuffer = 0; // three per triangle
     GLsizei corners = 0;
 };
+
+void freeBuffers(GpuPrimitive& primitive)
+{
+    if (primitive.buffer)
+        glDeleteBuffers(1, &primitive.buffer);
+    if (primitive.indexBuffer)
+        glDeleteBuffers(1, &primitive.indexBuffer);
+    primitive = GpuPrimitive();
+}
 
 struct GpuMesh {
     unsigned long revision = 0;
@@ -380,8 +390,7 @@ void Renderer::release()
     gpu->surface = gpu->depth = gpu->post = 0;
     for (auto& entry : gpu->meshes)
         for (GpuPrimitive& primitive : entry.second.primitives)
-            if (primitive.buffer)
-                glDeleteBuffers(1, &primitive.buffer);
+            freeBuffers(primitive);
     gpu->meshes.clear();
     for (auto& entry : gpu->textures)
         if (entry.second)
@@ -517,7 +526,8 @@ void Renderer::GpuState::drawMeshes(const scenegraph::RenderSceneData& data, boo
                     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
                     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
                 }
-                glDrawArrays(GL_TRIANGLES, 0, primitive.corners);
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, primitive.indexBuffer);
+                glDrawElements(GL_TRIANGLES, primitive.corners, GL_UNSIGNED_INT, nullptr);
                 if (p < copied->second.primitives.size()) {
                     triangles += copied->second.primitives[p].triangles;
                     vertices += copied->second.primitives[p].vertexCount;
@@ -526,6 +536,7 @@ void Renderer::GpuState::drawMeshes(const scenegraph::RenderSceneData& data, boo
         }
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void Renderer::render(scenegraph::RenderSceneGraph& sceneGraph, fx::FXManager& fxManager, fx::FXPipeline& pipeline,
@@ -543,8 +554,7 @@ void Renderer::render(scenegraph::RenderSceneGraph& sceneGraph, fx::FXManager& f
             continue;
         }
         for (GpuPrimitive& primitive : it->second.primitives)
-            if (primitive.buffer)
-                glDeleteBuffers(1, &primitive.buffer);
+            freeBuffers(primitive);
         it = gpu->meshes.erase(it);
     }
     for (auto& entry : data.meshes) {
@@ -552,32 +562,27 @@ void Renderer::render(scenegraph::RenderSceneGraph& sceneGraph, fx::FXManager& f
         if (mesh.revision == entry.second.revision && mesh.primitives.size() == entry.second.primitives.size())
             continue;
         for (GpuPrimitive& primitive : mesh.primitives)
-            if (primitive.buffer)
-                glDeleteBuffers(1, &primitive.buffer);
+            freeBuffers(primitive);
         mesh.primitives.assign(entry.second.primitives.size(), GpuPrimitive());
         for (std::size_t p = 0; p < entry.second.primitives.size(); ++p) {
             scenegraph::RenderPrimitive& source = entry.second.primitives[p];
-            const std::size_t corners = source.positions.size() / 3;
-            if (!corners)
+            if (source.indices.empty() || source.vertices.empty())
                 continue;
-            std::vector<float> interleaved(corners * 8);
-            for (std::size_t c = 0; c < corners; ++c) {
-                float* out = interleaved.data() + 8 * c;
-                std::copy_n(source.positions.data() + 3 * c, 3, out);
-                std::copy_n(source.normals.data() + 3 * c, 3, out + 3);
-                std::copy_n(source.texcoords.data() + 2 * c, 2, out + 6);
-            }
             GpuPrimitive& primitive = mesh.primitives[p];
             glGenBuffers(1, &primitive.buffer);
             glBindBuffer(GL_ARRAY_BUFFER, primitive.buffer);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)),
-                interleaved.data(), GL_STATIC_DRAW);
-            primitive.corners = static_cast<GLsizei>(corners);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(source.vertices.size() * sizeof(float)),
+                source.vertices.data(), GL_STATIC_DRAW);
+            glGenBuffers(1, &primitive.indexBuffer);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, primitive.indexBuffer);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(source.indices.size() * sizeof(std::uint32_t)),
+                source.indices.data(), GL_STATIC_DRAW);
+            primitive.corners = static_cast<GLsizei>(source.indices.size());
             ++uploads;
-            std::vector<float>().swap(source.positions);
-            std::vector<float>().swap(source.normals);
-            std::vector<float>().swap(source.texcoords);
+            std::vector<float>().swap(source.vertices);
+            std::vector<std::uint32_t>().swap(source.indices);
         }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         mesh.revision = entry.second.revision;
     }
