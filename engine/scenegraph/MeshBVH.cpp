@@ -73,8 +73,10 @@ MeshBVH::MeshBVH(const RenderMesh& mesh)
         const RenderPrimitive& primitive = mesh.primitives[p];
         const unsigned int n = primitive.triangleCount();
         for (std::uint32_t t = 0; t < n; ++t) {
-            const float* c = primitive.positions.data() + 9 * static_cast<std::size_t>(t);
-            const Eigen::Vector3f a(c[0], c[1], c[2]), b(c[3], c[4], c[5]), e(c[6], c[7], c[8]);
+            const float* c0 = primitive.corner(t, 0);
+            const float* c1 = primitive.corner(t, 1);
+            const float* c2 = primitive.corner(t, 2);
+            const Eigen::Vector3f a(c0[0], c0[1], c0[2]), b(c1[0], c1[1], c1[2]), e(c2[0], c2[1], c2[2]);
             refs.push_back(Ref{p, t});
             lows.push_back(a.cwiseMin(b).cwiseMin(e));
             highs.push_back(a.cwiseMax(b).cwiseMax(e));
@@ -88,8 +90,9 @@ MeshBVH::MeshBVH(const RenderMesh& mesh)
     }
     corners.resize(9 * refs.size());
     for (std::size_t i = 0; i < refs.size(); ++i) {
-        const float* c = mesh.primitives[refs[i].primitive].positions.data() + 9 * static_cast<std::size_t>(refs[i].triangle);
-        std::copy(c, c + 9, corners.begin() + 9 * i);
+        const scenegraph::RenderPrimitive& primitive = mesh.primitives[refs[i].primitive];
+        for (int k = 0; k < 3; ++k)
+            std::copy_n(primitive.corner(refs[i].triangle, k), 3, corners.begin() + 9 * i + 3 * k);
     }
 }
 
