@@ -1,0 +1,51 @@
+#include "engine/fx/FXMaterial.h"
+
+namespace velmaris {
+namespace engine {
+namespace fx {
+
+FXMaterial::FXMaterial(std::string id_, boost::shared_ptr<FXEffect> effect_) : id(std::move(id_)), effect(std::move(effect_))
+{
+    rebuildParameters();
+}
+
+boost::shared_ptr<FXMaterialParameter> FXMaterial::getParameterAt(unsigned int index) const
+{
+    return index < parameters.size() ? parameters[index] : boost::shared_ptr<FXMaterialParameter>();
+}
+
+boost::shared_ptr<FXMaterialParameter> FXMaterial::getParameterByName(const std::string& name) const
+{
+    for (const auto& parameter : parameters)
+        if (parameter->getParameterName() == name)
+            return parameter;
+    return boost::shared_ptr<FXMaterialParameter>();
+}
+
+void FXMaterial::setTechnique(unsigned int index)
+{
+    if (effect && index < effect->getTechniqueCount())
+        technique = index;
+}
+
+void FXMaterial::rebuildParameters()
+{
+    std::vector<boost::shared_ptr<FXMaterialParameter>> rebuilt;
+    if (effect) {
+        for (const FXParameterDeclaration& declaration : effect->getParameterDeclarations()) {
+            std::vector<boost::any> values = declaration.values;
+            const auto old = getParameterByName(declaration.name);
+            if (old && old->getParameterType() == declaration.type)
+                values = old->getParameterValues();
+            rebuilt.push_back(boost::shared_ptr<FXMaterialParameter>(new FXMaterialParameter(
+                declaration.name, declaration.type, declaration.semantic, declaration.annotations, values)));
+        }
+        if (technique >= effect->getTechniqueCount())
+            technique = 0;
+    }
+    parameters = std::move(rebuilt);
+}
+
+} // namespace fx
+} // namespace engine
+} // namespace velmaris

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <boost/shared_ptr.hpp>
+#include <Eigen/Core>
+
+#include "core/event/EventBase.h"
+#include "engine/Export.h"
+#include "engine/fx/FXManager.h"
+#include "engine/fx/FXPipeline.h"
+#include "engine/fx/FXRenderTarget.h"
+#include "engine/logic/CameraInputHandler.h"
+#include "engine/logic/LogicManager.h"
+#include "engine/scenegraph/IRenderScene.h"
+#include "engine/window/ILayout.h"
+
+namespace velmaris {
+namespace scene {
+class SceneManager;
+} // namespace scene
+
+namespace engine {
+namespace window {
+
+// Result of a pick: what lies under a window pixel.
+struct VELMARIS_ENGINE_API PickResult {
+    bool hit = false;
+    std::string nodeID;
+    unsigned int instanceIndex = 0;  // over the node's combined instance list
+    unsigned int primitiveIndex = 0;
+    unsigned int triangleIndex = 0;  // within the primitive
+    float distance = 0.0f;           // along the eye ray, world units
+};
+
+// Renders a scene off screen into its colour render target.
+//
+// Every call but the event handlers runs on the GUI thread; init, update,
+// render, resize and the destructor with the window's GL context current.
+// Handled events ("ChangeMaterialParameter", "ActiveCamera",
+// "GeometryTopologyUpdate", "SceneTopologyUpdate", "SceneUpdate",
+// "MaterialParameterUpdated" is raised) may arrive on any thread; they are
+// queued and applied by update().
+class VELMARIS_ENGINE_API Window : public core::event::EventBase {
+public:
+    Window(boost::shared_ptr<core::event::EventManager> manager, std::string name);
+    ~Window() override;
+
+    // Also gives the manager to the FXManager.
+    void setEventManager(boost::shared_ptr<core::event::EventManager> manager) override;
+    virtual boost::shared_ptr<logic::LogicManager> getLogicManager() const;
+    virtual boost::shared_ptr<logic::CameraInputHandler> getCameraInputHandler() const;
+    virtual boost::shared_ptr<ILayout> getLayout() const;
+    // An empty pointer is ignored.
+    virtual void setLayout(boost::shared_ptr<ILayout> layout);
+
+    std::string getName() const;
+
+    // Makes the GL resources; needs a current context. False when the GL
+    // functions the engine needs (framebuffer objects, vertex buffers,
+    // shaders) are missing.
+    bool init();
+    bool isInited() const;
+
+    // The scene to draw; an empty pointer detaches.
+    void attach(boost::shared_ptr<scene::SceneManager> scene);
+    boost::shared_ptr<scene::SceneManager> getSceneManager() const;
+
+    // Applies queued events, copies what changed in the scene (under the
+    // scene lock), answers queued picks.
+    void update();
+    // Draws the copied scene into the colour render target (no scene lock).
+    void render();
+
+    boost::shared_ptr<fx::FXRenderTarget> getColorRenderTarget() const;
+    void resize(const Eigen::Vector2i& size);
+    void resize(int width, int height);
+    Eigen::Vector2i getSize() const;
+
+    boost::shared_ptr<scenegraph::IRenderScene> getRenderScene() const;
+    boost::shared_ptr<fx::FXManager> getFXManager() const;
+    boost::shared_ptr<fx::FXPipeline> getFXPipeline() const;
+
+    // What lies under (x, y), y from the bottom, as of the last update().
+    PickResult pick(int x, int y) const;
+
+    // Background colour of the render (RGBA, 0 to 1).
+    void setBackgroundColor(const Eigen::Vector4f& color);
+    Eigen::Vector4f getBackgroundColor() const;
+
+    // The sid of the camera instance drawn from; empty for the fitted camera.
+    std::string getActiveCameraSID() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl;
+};
+
+} // namespace window
+} // namespace engine
+} // namespace velmaris

@@ -1,0 +1,189 @@
+#include "EditorWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QStatusBar>
+
+#include <boost/bind/bind.hpp>
+#include <boost/make_shared.hpp>
+
+#include "engine/fx/FXManager.h"
+#include "engine/window/ILayout.h"
+#include "engine/window/Window.h"
+#include "ply/PlyReader.h"
+#include "ply/PlyWriter.h"
+#include "qt/QtMaterialPanel.h"
+#include "qt/QtView.h"
+
+namespace velmaris {
+namespace editor {
+
+namespace {
+// The tag of the editor's own pick requests.
+const char* const selectTag = "SelectClick";
+// A press and release closer than this (pixels) is a click, not a drag.
+const int clickSlop = 4;
+} // namespace
+
+EditorWindow::EditorWindow(QWidget* parent)
+    : QMainWindow(parent), core::event::EventBase(), events(boost::make_shared<core::event::EventManager>(true)),
+      view(nullptr), materialPanel(nullptr), materialDock(nullptr)
+{
+    setWindowTitle(tr("Velmaris Editor"));
+
+    view = new qt::QtView(this);
+    view->setObjectName("Velmaris_Rendering_QtView");
+    view->setEventManager(events);
+    view->installEventFilter(this);
+    setCentralWidget(view);
+    connect(view, &QOpenGLWidget::frameSwapped, this, [this]() { attachScene(); });
+
+    materialDock = new QDockWidget(tr("Materials"), this);
+    materialDock->setObjectName("MaterialDock");
+    materialPanel = new qt::QtMaterialPanel(materialDock);
+    materialPanel->setEventManager(events);
+    materialDock->setWidget(materialPanel);
+    addDockWidget(Qt::RightDockWidgetArea, materialDock);
+
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    QAction* openAction = file->addAction(tr("&Open PLY..."), this, &EditorWindow::open);
+    openAction->setShortcut(QKeySequence::Open);
+    QAction* saveAction = file->addAction(tr("&Save as PLY..."), this, &EditorWindow::saveAs);
+    saveAction->setShortcut(QKeySequence::SaveAs);
+    file->addSeparator();
+    QAction* quitAction = file->addAction(tr("&Quit"), qApp, &QApplication::quit);
+    quitAction->setShortcut(QKeySequence::Quit);
+
+    using boost::placeholders::_1;
+    setEventManager(events);
+    registerHandler(core::event::EventType("ObjectPicked"), boost::bind(&EditorWindow::handleObjectPicked, this, _1));
+    registerHandler(core::event::EventType("SelectObject"), boost::bind(&EditorWindow::handleSelectObject, this, _1));
+
+    resize(1100, 760);
+}
+
+EditorWindow::~EditorWindow()
+{
+    setEventManager(boost::shared_ptr<core::event::EventManager>());
+    if (scene)
+        scene->stop();
+}
+
+bool EditorWindow::openFile(const QString& path, bool interactive)
+{
+    boost::shared_ptr<scene::SceneManager> loaded = boost::make_shared<scene::SceneManager>(events);
+    // The scene thread runs: the load holds the scene lock.
+    loaded->lockScene();
+    const bool ok = ply::PlyReader(path.toStdString()).loadScene(loaded);
+    loaded->unlockScene();
+    if (!ok) {
+        loaded->stop();
+        if (interactive)
+            QMessageBox::warning(this, tr("Open PLY"), tr("Could not read %1.").arg(path));
+        return false;
+    }
+    const boost::shared_ptr<scene::SceneManager> previous = scene;
+    scene = loaded;
+    attachScene();
+    if (previous)
+        previous->stop();
+    setWindowTitle(tr("Velmaris Editor - %1").arg(path));
+    statusBar()->showMessage(tr("Loaded %1").arg(path), 5000);
+    return true;
+}
+
+bool EditorWindow::saveFile(const QString& path)
+{
+    if (!scene)
+        return false;
+    scene->lockScene();
+    const bool ok = ply::PlyWriter(path.toStdString()).saveScene(scene);
+    scene->unlockScene();
+    return ok;
+}
+
+void EditorWindow::open()
+{
+    const QString path = QFileDialog::getOpenFileName(this, tr("Open PLY"), QString(), tr("PLY files (*.ply)"));
+    if (!path.isEmpty())
+        openFile(path, true);
+}
+
+void EditorWindow::saveAs()
+{
+    const QString path = QFileDialog::getSaveFileName(this, tr("Save as PLY"), QString(), tr("PLY files (*.ply)"));
+    if (path.isEmpty())
+        return;
+    if (!saveFile(path))
+        QMessageBox::warning(this, tr("Save as PLY"), tr("Could not write %1.").arg(path));
+    else
+        statusBar()->showMessage(tr("Saved %1").arg(path), 5000);
+}
+
+void EditorWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    attachScene();
+    view->setLogo(QImage(":/logo.png"));
+}
+
+void EditorWindow::attachScene()
+{
+    // The engine window exists once the view has been shown.
+    const boost::shared_ptr<engine::window::Window> window = view->getWindow();
+    if (!scene || !window || (window == attachedWindow.lock() && scene == attachedScene))
+        return;
+    if (window != attachedWindow.lock() && window->getFXManager())
+        window->getFXManager()->addSearchPath(VELMARIS_EFFECTS_DIR);
+    view->attach(scene);
+    materialPanel->setSceneManager(scene);
+    attachedWindow = window;
+    attachedScene = scene;
+    triggerEvent("SceneAttached", "");
+    view->update();
+}
+
+bool EditorWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const QMouseEvent* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton)
+                pressPosition = mouse->pos();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            const QMouseEvent* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton && (mouse->pos() - pressPosition).manhattanLength() < clickSlop &&
+                view->getWindow() && view->getWindow()->getLayout()) {
+                view->getWindow()->getLayout()->requestPick(mouse->x(), view->height() - mouse->y(), selectTag);
+                view->update();
+            }
+        } else if (event->type() == QEvent::Show) {
+            attachScene();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void EditorWindow::handleObjectPicked(core::event::Event event)
+{
+    const core::event::EventData& data = event.getEventData();
+    if (data.getArg(6) == selectTag && !data.getArg(1).empty())
+        triggerEvent("ObjectSelected", data.getArg(1) + ", QtView");
+}
+
+void EditorWindow::handleSelectObject(core::event::Event event)
+{
+    const core::event::EventData& data = event.getEventData();
+    if (data.getArg(1).empty())
+        return;
+    const std::string source = data.getArg(2);
+    triggerEvent("ObjectSelected", data.getArg(1) + ", " + (source.empty() ? std::string("Host") : source));
+}
+
+} // namespace editor
+} // namespace velmaris

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <string>
+
+#include <QMainWindow>
+#include <QPoint>
+
+#include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
+
+#include "core/event/EventBase.h"
+#include "core/event/EventManager.h"
+#include "scene/SceneManager.h"
+
+class QDockWidget;
+
+namespace velmaris {
+namespace engine {
+namespace window {
+class Window;
+} // namespace window
+} // namespace engine
+namespace qt {
+class QtMaterialPanel;
+class QtView;
+} // namespace qt
+
+namespace editor {
+
+// The editor's main window: the rendering view in the centre, the material
+// panel as a dock, and the File menu. It is the host of the widgets: it owns
+// the event manager and the scene, loads and saves PLY files, and answers
+// the events a host owns ("SceneAttached", "ObjectSelected").
+class EditorWindow : public QMainWindow, public core::event::EventBase {
+    Q_OBJECT
+
+public:
+    explicit EditorWindow(QWidget* parent = nullptr);
+    ~EditorWindow() override;
+
+    // Loads the file into a new scene and shows it; false (with a message
+    // box when interactive) when it cannot be read.
+    bool openFile(const QString& path, bool interactive);
+    bool saveFile(const QString& path);
+
+    qt::QtView* getView() const { return view; }
+    qt::QtMaterialPanel* getMaterialPanel() const { return materialPanel; }
+    boost::shared_ptr<scene::SceneManager> getScene() const { return scene; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private slots:
+    void open();
+    void saveAs();
+
+private:
+    // Gives the scene to the widgets once the view has its engine window,
+    // and again to each new window the view makes with a new GL context.
+    void attachScene();
+    void handleObjectPicked(core::event::Event event);
+    void handleSelectObject(core::event::Event event);
+
+    boost::shared_ptr<core::event::EventManager> events;
+    boost::shared_ptr<scene::SceneManager> scene;
+    qt::QtView* view;
+    qt::QtMaterialPanel* materialPanel;
+    QDockWidget* materialDock;
+    QPoint pressPosition;
+    // The engine window and the scene last attached.
+    boost::weak_ptr<engine::window::Window> attachedWindow;
+    boost::shared_ptr<scene::SceneManager> attachedScene;
+};
+
+} // namespace editor
+} // namespace velmaris
