@@ -1,5 +1,6 @@
 #include "scene/Camera.h"
 
+#include "scene/Events.h"
 #include "scene/SceneManager.h"
 
 namespace velmaris {
@@ -34,7 +35,8 @@ void Camera::triggerUpdateEvent()
     boost::shared_ptr<SceneManager> scene = sceneManager.lock();
     if (!scene)
         return;
-    scene->triggerEvent(core::event::Event(core::event::EventType("CameraUpdated"), core::event::EventData(id), ""));
+    scene->triggerEvent(
+        core::event::Event(core::event::EventType(events::kCameraUpdated), core::event::EventData(id), ""));
 }
 
 } // namespace scene

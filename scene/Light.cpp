@@ -1,5 +1,6 @@
 #include "scene/Light.h"
 
+#include "scene/Events.h"
 #include "scene/SceneManager.h"
 
 namespace velmaris {
@@ -43,7 +44,8 @@ void Light::triggerUpdateEvent()
     boost::shared_ptr<SceneManager> scene = sceneManager.lock();
     if (!scene)
         return;
-    scene->triggerEvent(core::event::Event(core::event::EventType("LightUpdated"), core::event::EventData(id), ""));
+    scene->triggerEvent(
+        core::event::Event(core::event::EventType(events::kLightUpdated), core::event::EventData(id), ""));
 }
 
 } // namespace scene

@@ -17,6 +17,7 @@
 #include "scene/animation/Animation.h"
 #include "scene/animation/AnimationManager.h"
 #include "scene/CameraInstance.h"
+#include "scene/Events.h"
 #include "scene/geometry/Controller.h"
 #include "scene/InstanceGeometry.h"
 #include "scene/geometry/Mesh.h"
@@ -193,7 +194,7 @@ std::map<std::string, std::string> SceneManager::mergeMaterialLibrary(
         addID(material->getMaterialID());
     }
     logger << "[INFO] Added " + std::to_string(additions.size()) + " new Materials.";
-    triggerEvent(Event(EventType("SceneUpdate"), EventData("MaterialList"), ""));
+    triggerEvent(Event(EventType(events::kSceneUpdate), EventData(events::kMaterialList), ""));
     return renamed;
 }
 
@@ -223,9 +224,9 @@ bool SceneManager::mergeSceneManager(boost::shared_ptr<SceneManager> other, int 
     const bool complete = mergeSceneGraph(parent, other->getRoot(), geometryMap, effectMap, materialMap, layerMap,
                                           (flags & 16) != 0, (flags & 32) != 0);
 
-    triggerEvent("SceneUpdate", "MaterialList");
-    triggerEvent("SceneUpdate", "");
-    triggerEvent("SyncScene", "");
+    triggerEvent(events::kSceneUpdate, events::kMaterialList);
+    triggerEvent(events::kSceneUpdate, "");
+    triggerEvent(events::kSyncScene, "");
     return complete;
 }
 
@@ -335,7 +336,7 @@ boost::shared_ptr<Stream> verticesStream(const Mesh& mesh, StreamSemantic semant
 
 void displayMessage(SceneManager& scene, const std::string& text)
 {
-    scene.triggerEvent("DisplayMessageAt", text + ", 10, 10");
+    scene.triggerEvent(events::kDisplayMessageAt, text + ", 10, 10");
 }
 } // namespace
 
