@@ -113,20 +113,6 @@ boost::shared_ptr<IPrimitive> TriangleMeshPrimitive::getPrimitiveAt(unsigned int
     return getTriangleAt(index);
 }
 
-std::vector<boost::shared_ptr<IPrimitive>> TriangleMeshPrimitive::getPrimitives()
-{
-    const unsigned int n = getCount();
-    std::vector<boost::shared_ptr<IPrimitive>> out;
-    out.reserve(n);
-    for (unsigned int i = 0; i < n; ++i) {
-        boost::shared_ptr<Triangle> triangle = getTriangleAt(i);
-        if (!triangle)
-            return std::vector<boost::shared_ptr<IPrimitive>>();
-        out.push_back(triangle);
-    }
-    return out;
-}
-
 void TriangleMeshPrimitive::print()
 {
     std::cout << "Implement me TriangleMeshPrimitive::print()" << std::endl;
