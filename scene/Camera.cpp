@@ -1,7 +1,6 @@
 #include "scene/Camera.h"
 
 #include "scene/Events.h"
-#include "scene/SceneManager.h"
 
 namespace velmaris {
 namespace scene {
@@ -32,11 +31,7 @@ void Camera::setZFar(float value)
 
 void Camera::triggerUpdateEvent()
 {
-    boost::shared_ptr<SceneManager> scene = sceneManager.lock();
-    if (!scene)
-        return;
-    scene->triggerEvent(
-        core::event::Event(core::event::EventType(events::kCameraUpdated), core::event::EventData(id), ""));
+    events::raise(sceneManager, events::kCameraUpdated, id);
 }
 
 } // namespace scene

@@ -1,11 +1,20 @@
 #pragma once
 
+#include <string>
+
+#include <boost/weak_ptr.hpp>
+
+#include "scene/Export.h"
+
 // The names of the events the scene library raises, for raisers and
 // listeners alike. Data is a comma-separated argument list, read with
 // EventData::getArg counted from 1.
 
 namespace velmaris {
 namespace scene {
+
+class SceneManager;
+
 namespace events {
 
 // A scene controller changed the scene, or a merge finished. Data: empty.
@@ -39,6 +48,11 @@ constexpr char kSceneSurroundingUpdate[] = "SceneSurroundingUpdate";
 constexpr char kGeometryTopologyUpdate[] = "GeometryTopologyUpdate";
 // A message for the view to show. Data: text, x, y.
 constexpr char kDisplayMessageAt[] = "DisplayMessageAt";
+
+// Raises the event through the scene while it lives, and nothing once it is
+// gone: how objects that hold their scene weakly (cameras, lights) announce
+// their changes without the whole of SceneManager.h.
+VELMARIS_SCENE_API void raise(const boost::weak_ptr<SceneManager>& scene, const char* type, const std::string& data);
 
 } // namespace events
 } // namespace scene

@@ -2,30 +2,24 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <thread>
 
-#include <Eigen/LU>
+#include <Eigen/Geometry>
 #include <boost/bind/bind.hpp>
 #include <boost/filesystem/path.hpp>
 
 #include "core/logger/BasicDecorator.h"
 #include "core/logger/FileWriterFactory.h"
 #include "core/system/MillisecClock.h"
-#include "scene/animation/Animation.h"
-#include "scene/animation/AnimationManager.h"
 #include "scene/CameraInstance.h"
 #include "scene/Events.h"
-#include "scene/geometry/Controller.h"
-#include "scene/InstanceGeometry.h"
-#include "scene/geometry/Mesh.h"
 #include "scene/Node.h"
+#include "scene/animation/Animation.h"
+#include "scene/animation/AnimationManager.h"
+#include "scene/geometry/Controller.h"
 #include "scene/physics/PhysicsMaterial.h"
 #include "scene/physics/PhysicsModel.h"
 #include "scene/physics/PhysicsScene.h"
-#include "scene/geometry/Skin.h"
-#include "scene/geometry/Stream.h"
-#include "scene/geometry/StreamMapping.h"
 
 namespace velmaris {
 namespace scene {
@@ -808,6 +802,14 @@ void SceneManager::createNewLight(Light::LightType type, const std::string& ligh
     }
     node->addInstanceLight(light);
     node->setName(lightID);
+}
+
+void events::raise(const boost::weak_ptr<SceneManager>& scene, const char* type, const std::string& data)
+{
+    boost::shared_ptr<SceneManager> alive = scene.lock();
+    if (!alive)
+        return;
+    alive->triggerEvent(Event(EventType(type), EventData(data), ""));
 }
 
 

@@ -2,33 +2,18 @@
 // joints and shared streams: the operations between two scenes.
 #include "scene/SceneManager.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include <Eigen/LU>
-#include <boost/bind/bind.hpp>
-#include <boost/filesystem/path.hpp>
 
-#include "core/logger/BasicDecorator.h"
-#include "core/logger/FileWriterFactory.h"
-#include "core/system/MillisecClock.h"
-#include "scene/animation/Animation.h"
-#include "scene/animation/AnimationManager.h"
-#include "scene/CameraInstance.h"
 #include "scene/Events.h"
-#include "scene/geometry/Controller.h"
 #include "scene/InstanceGeometry.h"
-#include "scene/geometry/Mesh.h"
 #include "scene/Node.h"
-#include "scene/physics/PhysicsMaterial.h"
-#include "scene/physics/PhysicsModel.h"
-#include "scene/physics/PhysicsScene.h"
+#include "scene/geometry/Controller.h"
+#include "scene/geometry/Mesh.h"
 #include "scene/geometry/Skin.h"
 #include "scene/geometry/Stream.h"
 #include "scene/geometry/StreamMapping.h"
-
 
 namespace velmaris {
 namespace scene {
