@@ -12,6 +12,7 @@
 #include "core/event/EventManager.h"
 #include "core/utils/Matrix.h"
 #include "scene/Camera.h"
+#include "scene/Events.h"
 #include "scene/geometry/IMeshPrimitive.h"
 #include "scene/Light.h"
 #include "scene/geometry/Mesh.h"
@@ -80,7 +81,7 @@ void Node::triggerTopologyUpdate()
 {
     boost::shared_ptr<core::event::EventManager> manager = sceneEventManager();
     if (manager)
-        manager->triggerEvent(Event(EventType("SceneTopologyUpdate"), EventData(""), ""));
+        manager->triggerEvent(Event(EventType(events::kSceneTopologyUpdate), EventData(""), ""));
 }
 
 // ---------------------------------------------------------------- identifiers
@@ -166,7 +167,7 @@ void Node::addNode(boost::shared_ptr<Node> child)
     child->parent = self;
     treeChanged();
     child->triggerTransformationUpdate();
-    triggerPlain("NodeNewChild", id + "," + child->id);
+    triggerPlain(events::kNodeNewChild, id + "," + child->id);
     triggerTopologyUpdate();
 }
 
@@ -205,7 +206,7 @@ void Node::addInstanceLight(boost::shared_ptr<Light> light)
     if (!light || !sceneManager.lock())
         return;
     lights.push_back(light);
-    triggerPlain("NodeAddedLight", id + "," + light->getID());
+    triggerPlain(events::kNodeAddedLight, id + "," + light->getID());
 }
 
 boost::shared_ptr<Light> Node::getInstanceLight(unsigned int index) const
@@ -267,8 +268,8 @@ void Node::setMaterial(boost::shared_ptr<Material> material, unsigned int instan
         if (primitive)
             instance->setMaterial(primitive->getMaterialSymbol(), material);
     }
-    triggerPlain("NodeMaterialChanged", id + "," + std::to_string(instanceIndex) + "," +
-                                            std::to_string(primitiveIndex) + "," + material->getMaterialID());
+    triggerPlain(events::kNodeMaterialChanged, id + "," + std::to_string(instanceIndex) + "," +
+                                                     std::to_string(primitiveIndex) + "," + material->getMaterialID());
 }
 
 // ---------------------------------------------------------------- layers
@@ -278,7 +279,7 @@ void Node::addToLayer(int layerId)
     layers.insert(layerId);
     boost::shared_ptr<SceneManager> scene = sceneManager.lock();
     if (scene && scene->getLayerManager())
-        triggerPlain("NodeAddedLayer", id + "," + scene->getLayerManager()->getLayerName(layerId));
+        triggerPlain(events::kNodeAddedLayer, id + "," + scene->getLayerManager()->getLayerName(layerId));
 }
 
 void Node::addToLayer(const std::string& layerName)
@@ -294,7 +295,7 @@ void Node::removeFromLayer(int layerId)
     if (!scene || !scene->getLayerManager())
         return;
     layers.erase(layerId);
-    triggerPlain("NodeRemovedLayer", id + "," + scene->getLayerManager()->getLayerName(layerId));
+    triggerPlain(events::kNodeRemovedLayer, id + "," + scene->getLayerManager()->getLayerName(layerId));
 }
 
 void Node::removeFromLayer(const std::string& layerName)
@@ -342,15 +343,17 @@ void Node::setVisible(bool visible)
 // ---------------------------------------------------------------- transformation state
 
 namespace {
+// Strings made once: hasListeners takes a std::string, and these are asked
+// for on every transformation change.
 const std::string& transformationEvent()
 {
-    static const std::string type("NodeTransformationUpdate");
+    static const std::string type(events::kNodeTransformationUpdate);
     return type;
 }
 
 const std::string& sceneUpdateEvent()
 {
-    static const std::string type("SceneUpdate");
+    static const std::string type(events::kSceneUpdate);
     return type;
 }
 } // namespace

@@ -57,6 +57,20 @@ core::utils::Vector<float, 3> MeshPrimitiveBase::getBVMax() { return bvMax; }
 void MeshPrimitiveBase::setMaterialSymbol(std::string symbol) { materialSymbol = std::move(symbol); }
 std::string MeshPrimitiveBase::getMaterialSymbol() { return materialSymbol; }
 
+std::vector<boost::shared_ptr<IPrimitive>> MeshPrimitiveBase::getPrimitives()
+{
+    const unsigned int n = getCount();
+    std::vector<boost::shared_ptr<IPrimitive>> out;
+    out.reserve(n);
+    for (unsigned int i = 0; i < n; ++i) {
+        boost::shared_ptr<IPrimitive> face = getPrimitiveAt(i);
+        if (!face)
+            return std::vector<boost::shared_ptr<IPrimitive>>();
+        out.push_back(face);
+    }
+    return out;
+}
+
 Eigen::Matrix<float, 3, 1> MeshPrimitiveBase::getBVCenter()
 {
     Eigen::Matrix<float, 3, 1> centre;

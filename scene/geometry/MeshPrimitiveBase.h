@@ -45,6 +45,9 @@ public:
     Eigen::Matrix<float, 3, 1> getBVCenter() override;
     void setMaterialSymbol(std::string symbol) override;
     std::string getMaterialSymbol() override;
+    // Every face in order, as getPrimitiveAt gives it; empty when one of them
+    // cannot be read.
+    std::vector<boost::shared_ptr<IPrimitive>> getPrimitives() override;
 
 protected:
     void initLogger();

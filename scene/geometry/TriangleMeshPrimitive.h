@@ -32,8 +32,6 @@ public:
     // triangle's indices lies past the end of the stream it addresses.
     boost::shared_ptr<Triangle> getTriangleAt(unsigned int index);
     boost::shared_ptr<IPrimitive> getPrimitiveAt(unsigned int index) override;
-    // Every triangle in order; empty when one of them cannot be read.
-    std::vector<boost::shared_ptr<IPrimitive>> getPrimitives() override;
     void print() override;
     // Smooth normals per position: the sum of the face normals of the
     // triangles using it, normalised; (0, 0, 0) for a position no triangle uses.
