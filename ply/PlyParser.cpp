@@ -406,23 +406,32 @@ PlyParser::Status PlyParser::parse(const char* data, std::size_t size, PlyData& 
         const int group = groupOf[name];
         targets.push_back(filled[group] ? Target{group, componentOf[name]} : Target{DROPPED, 0});
     }
-    // The lists get their final size now (bounded by the check above).
+    // The lists grow with the records actually read, a block at a time, so
+    // that a body which runs out early has cost no more than what it held.
     std::vector<float>* lists[GROUPS] = {nullptr, &out.positions, &out.normals, &out.uvs, &out.colors};
     const std::size_t strides[GROUPS] = {0, 3, 3, 2, 4};
     float dropped = 0.0f;
     float* cursor[GROUPS] = {&dropped, &dropped, &dropped, &dropped, &dropped};
     std::size_t advance[GROUPS] = {0, 0, 0, 0, 0};
-    for (int group = POSITIONS; group < GROUPS; ++group) {
-        if (!filled[group])
-            continue;
-        lists[group]->assign(vertexTotal * strides[group], 0.0f);
-        cursor[group] = lists[group]->data();
-        advance[group] = strides[group];
-    }
-    if (filled[COLORS])
-        for (std::size_t alpha = 3; alpha < out.colors.size(); alpha += 4)
-            out.colors[alpha] = 1.0f;
-    out.faces.indices.reserve(std::min<std::uint64_t>(faceTotal * 3, bodySize / 2 + 1));
+    for (int group = POSITIONS; group < GROUPS; ++group)
+        if (filled[group])
+            advance[group] = strides[group];
+    // Room for the next records of the vertex lists: new entries are 0, alpha 1.
+    auto growVertexLists = [&](std::size_t records) {
+        for (int group = POSITIONS; group < GROUPS; ++group) {
+            if (!filled[group])
+                continue;
+            std::vector<float>& list = *lists[group];
+            const std::size_t used = out.vertexCount * strides[group];
+            list.resize(used + records * strides[group], 0.0f);
+            if (group == COLORS)
+                for (std::size_t alpha = used + 3; alpha < list.size(); alpha += 4)
+                    list[alpha] = 1.0f;
+            cursor[group] = list.data() + used;
+        }
+    };
+    (void)vertexTotal;
+    (void)faceTotal;
 
     std::int64_t largestIndex = -1;
     for (const PlyElement& element : out.elements) {
@@ -432,16 +441,22 @@ PlyParser::Status PlyParser::parse(const char* data, std::size_t size, PlyData& 
         if (element.first == PLY_ELEMENT_VERTEX) {
             if (targets.empty())
                 continue;
-            for (std::int32_t record = 0; record < count; ++record) {
-                for (const Target& target : targets) {
-                    Read r = in.readFloat(cursor[target.group][target.component]);
-                    if (r != READ_OK)
-                        return failure(r);
+            const std::size_t block = 4096;
+            for (std::size_t done = 0; done < static_cast<std::size_t>(count);) {
+                const std::size_t records = std::min(block, static_cast<std::size_t>(count) - done);
+                growVertexLists(records);
+                for (std::size_t record = 0; record < records; ++record) {
+                    for (const Target& target : targets) {
+                        Read r = in.readFloat(cursor[target.group][target.component]);
+                        if (r != READ_OK)
+                            return failure(r);
+                    }
+                    for (int group = POSITIONS; group < GROUPS; ++group)
+                        cursor[group] += advance[group];
                 }
-                for (int group = POSITIONS; group < GROUPS; ++group)
-                    cursor[group] += advance[group];
+                done += records;
+                out.vertexCount += records;
             }
-            out.vertexCount += static_cast<std::size_t>(count);
         } else if (element.first == PLY_ELEMENT_FACE) {
             PlyFaces& faces = out.faces;
             for (std::int32_t face = 0; face < count; ++face) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -48,6 +49,29 @@ PlyParser::Status parseBoth(const std::string& text)
 {
     PlyData data;
     return parseBoth(text, data);
+}
+
+// How far the peak resident memory of this process rises above its current
+// size while run() runs, in bytes; -1 where the kernel cannot reset the peak.
+long long peakGrowth(const std::function<void()>& run)
+{
+    auto kilobytes = [](const char* field) {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.compare(0, std::strlen(field), field) == 0)
+                return std::stoll(line.substr(std::strlen(field)));
+        return -1LL;
+    };
+    {
+        std::ofstream reset("/proc/self/clear_refs");
+        if (!(reset << "5" << std::flush))
+            return -1;
+    }
+    const long long before = kilobytes("VmHWM:");
+    run();
+    const long long after = kilobytes("VmHWM:");
+    return before < 0 || after < 0 ? -1 : (after - before) * 1024;
 }
 
 std::string readFile(const std::string& path)
@@ -387,6 +411,36 @@ TEST(PlyParserBody, CountsTheFileCannotHoldAreRefusedAtOnce)
     EXPECT_EQ(parseBoth("ply\nelement vertex 2147483647\nend_header\n"), PlyParser::OK);
     // A face that declares more indices than there are runs out of input.
     EXPECT_EQ(parseBoth(xyzHeader + "0 0 0\n1 0 0\n0 1 0\n2147483647 0 1 2\n"), PlyParser::BODY_TOO_SHORT);
+}
+
+TEST(PlyParserBody, ARefusedBodyCostsNoMoreMemoryThanItsText)
+{
+    // 20,000,000 colours would take 320 MB, 4,000,000 vertices of every
+    // group 192 MB; the body holds almost none of them.
+    struct Case {
+        const char* header;
+        PlyParser::Status status;
+    };
+    const Case cases[] = {
+        {"ply\nelement vertex 20000000\nproperty uchar red\nend_header\n", PlyParser::BODY_TOO_SHORT},
+        {"ply\nelement face 20000000\nend_header\n", PlyParser::BODY_TOO_SHORT},
+        {"ply\nelement vertex 4000000\nproperty float x\nproperty float nx\nproperty float u\n"
+         "property float red\nend_header\n1 2 3 4\n",
+         PlyParser::BODY_TOO_SHORT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        const std::string text = c.header + std::string(20000000, ' ');
+        PlyParser::Status status = PlyParser::OK;
+        const long long growth = peakGrowth([&] {
+            PlyData data;
+            status = PlyParser::parse(text.data(), text.size(), data);
+        });
+        EXPECT_EQ(status, c.status);
+        if (growth < 0)
+            GTEST_SKIP() << "the peak resident size cannot be reset here";
+        EXPECT_LT(growth, 8LL << 20);
+    }
 }
 
 TEST(PlyParserRealFiles, EveryFileReadsAsTheWordByWordReadingDoes)
