@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -13,6 +12,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include "ply/PeakMemory.h"
 #include "ply/PlyParser.h"
 #include "support/DataDir.h"
 #include "support/PlyReference.h"
@@ -49,29 +49,6 @@ PlyParser::Status parseBoth(const std::string& text)
 {
     PlyData data;
     return parseBoth(text, data);
-}
-
-// How far the peak resident memory of this process rises above its current
-// size while run() runs, in bytes; -1 where the kernel cannot reset the peak.
-long long peakGrowth(const std::function<void()>& run)
-{
-    auto kilobytes = [](const char* field) {
-        std::ifstream status("/proc/self/status");
-        std::string line;
-        while (std::getline(status, line))
-            if (line.compare(0, std::strlen(field), field) == 0)
-                return std::stoll(line.substr(std::strlen(field)));
-        return -1LL;
-    };
-    {
-        std::ofstream reset("/proc/self/clear_refs");
-        if (!(reset << "5" << std::flush))
-            return -1;
-    }
-    const long long before = kilobytes("VmHWM:");
-    run();
-    const long long after = kilobytes("VmHWM:");
-    return before < 0 || after < 0 ? -1 : (after - before) * 1024;
 }
 
 std::string readFile(const std::string& path)
@@ -432,7 +409,7 @@ TEST(PlyParserBody, ARefusedBodyCostsNoMoreMemoryThanItsText)
         SCOPED_TRACE(c.header);
         const std::string text = c.header + std::string(20000000, ' ');
         PlyParser::Status status = PlyParser::OK;
-        const long long growth = peakGrowth([&] {
+        const long long growth = velmaris::testing::peakMemoryGrowth([&] {
             PlyData data;
             status = PlyParser::parse(text.data(), text.size(), data);
         });

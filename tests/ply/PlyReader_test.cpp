@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +18,7 @@
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
 
+#include "ply/PeakMemory.h"
 #include "ply/PlyParser.h"
 #include "ply/PlyReader.h"
 #include "scene/Camera.h"
@@ -281,6 +288,72 @@ TEST_F(Reader, EveryFailureIsLoggedAndLeavesTheSceneAsItWas)
     boost::shared_ptr<SceneManager> fresh = boost::make_shared<SceneManager>();
     EXPECT_EQ(scene->generateID(), fresh->generateID());
     fresh->stop();
+}
+
+TEST_F(Reader, DataAfterTheLastElementIsAcceptedButNotRead)
+{
+    // A valid file followed by half a gigabyte of zero bytes (a sparse file:
+    // nothing on disk). Only the bytes the elements need are read.
+    const std::string path = write("tail.ply", "ply\nelement vertex 3\nproperty float x\nproperty float y\n"
+                                               "property float z\nelement face 1\nend_header\n0 0 0\n1 0 0\n"
+                                               "0 1 0\n3 0 1 2\n");
+    ASSERT_EQ(::truncate(path.c_str(), 512LL << 20), 0);
+    bool loaded = false;
+    const long long growth = velmaris::testing::peakMemoryGrowth([&] { loaded = PlyReader(path).loadScene(scene); });
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(onlyMesh()->getStreams()[0]->count, 3);
+    if (growth < 0)
+        GTEST_SKIP() << "the peak resident size cannot be reset here";
+    EXPECT_LT(growth, 32LL << 20);
+}
+
+TEST_F(Reader, APathSwappedForAFifoNeverBlocksTheOpen)
+{
+    // One thread keeps renaming a regular file and a FIFO onto the same path
+    // while readers are made on it. A reader that opened the FIFO blocking
+    // would wait for a writer forever; the watchdog opens the FIFOs for
+    // writing whenever the readers stop making progress, and counts that.
+    const std::string path = (dir / "swapped.ply").string();
+    const std::string regular = (dir / "regular.ply").string();
+    const std::string fifo = (dir / "fifo").string();
+    std::atomic<bool> done{false};
+    std::atomic<long> progress{0};
+    std::atomic<int> unblocked{0};
+    const std::string link = (dir / "fifo_link").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread swapper([&] {
+        for (bool toFifo = false; !done; toFifo = !toFifo) {
+            if (toFifo) { // the FIFO keeps its own name, so the watchdog finds it
+                ::link(fifo.c_str(), link.c_str());
+                ::rename(link.c_str(), path.c_str());
+            } else {
+                std::ofstream(regular) << "not a ply file\n";
+                ::rename(regular.c_str(), path.c_str());
+            }
+        }
+    });
+    std::thread watchdog([&] {
+        long seen = -1;
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            if (progress == seen) {
+                const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0) {
+                    ::close(writer);
+                    ++unblocked;
+                }
+            }
+            seen = progress;
+        }
+    });
+    velmaris::core::logger::Logger::active = false; // thousands of refusals
+    for (int i = 0; i < 20000; ++i, ++progress)
+        PlyReader(path).loadScene(scene);
+    velmaris::core::logger::Logger::active = true;
+    done = true;
+    swapper.join();
+    watchdog.join();
+    EXPECT_EQ(unblocked, 0);
 }
 
 TEST_F(Reader, AnEmptySceneIsRefusedWithoutALogLine)
