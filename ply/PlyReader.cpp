@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -117,7 +119,7 @@ private:
 
 } // namespace
 
-PlyReader::PlyReader(const std::string& path) : path(path), file(-1), streamOptimization(true)
+PlyReader::PlyReader(const std::string& path) : path(path), file(-1), streamOptimization(true), threadCount(0)
 {
     boost::shared_ptr<core::logger::FileWriter> fileWriter =
         FileWriterFactory::getInstance()->getFileWriter("PlySupport.log");
@@ -147,6 +149,8 @@ PlyReader::~PlyReader()
 
 void PlyReader::setStreamOptimization(bool optimize) { streamOptimization = optimize; }
 
+void PlyReader::setThreadCount(unsigned count) { threadCount = count; }
+
 bool PlyReader::loadScene(boost::shared_ptr<scene::SceneManager> scene)
 {
     if (!scene)
@@ -163,7 +167,9 @@ bool PlyReader::loadScene(boost::shared_ptr<scene::SceneManager> scene)
             logger << IO_ERROR;
             return false;
         }
-        const PlyParser::Status status = PlyParser::parse(text.data(), text.size(), data);
+        PlyParser::Options options;
+        options.threads = threadCount ? threadCount : std::max(1u, std::thread::hardware_concurrency());
+        const PlyParser::Status status = PlyParser::parse(text.data(), text.size(), data, options);
         if (status != PlyParser::OK) {
             logger << PlyParser::message(status);
             return false;
@@ -213,7 +219,13 @@ void PlyReader::addToScene(boost::shared_ptr<scene::SceneManager> scene, PlyData
             StreamMapping(VERTEX, boost::shared_ptr<Stream>(new Stream("vertex_stream", 0, false)), 0));
         boost::shared_ptr<IMeshPrimitive> primitive;
         if (data.faces.allTriangles()) {
-            primitive.reset(new TriangleMeshPrimitive(mesh, mappings, std::move(data.faces.indices)));
+            if (data.boundsKnown) {
+                const core::utils::Vector<float, 3> low(data.boundsMin[0], data.boundsMin[1], data.boundsMin[2]);
+                const core::utils::Vector<float, 3> high(data.boundsMax[0], data.boundsMax[1], data.boundsMax[2]);
+                primitive.reset(new TriangleMeshPrimitive(mesh, mappings, std::move(data.faces.indices), low, high));
+            } else {
+                primitive.reset(new TriangleMeshPrimitive(mesh, mappings, std::move(data.faces.indices)));
+            }
         } else {
             std::vector<std::uint32_t> polygons;
             polygons.reserve(data.faces.count * 2);

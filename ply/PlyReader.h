@@ -42,6 +42,10 @@ public:
     bool loadScene(boost::shared_ptr<scene::SceneManager> scene) override;
     // Stored; loading does not consult it.
     void setStreamOptimization(bool optimize);
+    // Threads that may parse a long body (a megabyte or more); 0, the
+    // default, takes the host's hardware threads, 1 reads on the caller's
+    // thread alone. The result is the same for every count.
+    void setThreadCount(unsigned count);
 
 protected:
     // Builds the mesh, the node and the camera from a checked file.
@@ -51,6 +55,7 @@ protected:
     std::string path;
     int file; // descriptor of the regular file opened on path; -1 when none
     bool streamOptimization;
+    unsigned threadCount;
 };
 
 } // namespace ply

@@ -31,6 +31,7 @@
 #include "scene/SceneManager.h"
 #include "scene/geometry/Stream.h"
 #include "scene/geometry/StreamMapping.h"
+#include "scene/geometry/TriangleMeshPrimitive.h"
 #include "support/DataDir.h"
 #include "support/EventRecorder.h"
 #include "support/PlyReference.h"
@@ -334,8 +335,10 @@ TEST_F(Reader, APathSwappedForAFifoNeverBlocksTheOpen)
     });
     std::thread watchdog([&] {
         long seen = -1;
-        while (!done) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        for (int tick = 1; !done; ++tick) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (tick % 50 != 0)
+                continue;
             if (progress == seen) {
                 const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
                 if (writer >= 0) {
@@ -457,6 +460,47 @@ TEST_F(Reader, EveryRealFileLoadsWithTheWordByWordResult)
         EXPECT_FLOAT_EQ(own->getNodeByID("camera_node")->getTranslation().z(), size);
         own->stop();
     }
+}
+
+TEST_F(Reader, TheTrianglesBoxIsTheOneThePrimitiveFindsItself)
+{
+    // The reader hands the box it learnt while reading the indices to the
+    // primitive; one that walks the indices itself must find the same bits.
+    std::vector<std::string> paths;
+    for (const char* name : {"bun_zipper.ply", "sofa_ascii.ply", "icosahedron_ascii.ply"})
+        if (velmaris::testing::dataDirAvailable())
+            paths.push_back(velmaris::testing::plyDataFile(name));
+    for (fs::directory_iterator it(std::string(VELMARIS_FUZZ_DIR) + "/corpus"), end; it != end; ++it)
+        paths.push_back(it->path().string());
+    paths.push_back(write("zeros.ply", "ply\nelement vertex 3\nproperty float x\nproperty float y\n"
+                                       "property float z\nelement face 2\nend_header\n0 -0 5\n-0 0 -5\n0 0 0\n"
+                                       "3 1 0 2\n3 2 0 1\n"));
+    std::size_t compared = 0;
+    for (const std::string& path : paths) {
+        for (unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(path + ", threads " + std::to_string(threads));
+            boost::shared_ptr<SceneManager> own = boost::make_shared<SceneManager>();
+            PlyReader reader(path);
+            reader.setThreadCount(threads);
+            if (reader.loadScene(own)) {
+                std::vector<boost::shared_ptr<IGeometry>> geometries;
+                own->getGeometryManager()->getGeometries(geometries);
+                boost::shared_ptr<Mesh> mesh = boost::dynamic_pointer_cast<Mesh>(geometries.at(0));
+                if (mesh->getPrimitiveCount() == 1 && mesh->getPrimitive(0)->getType() == IMeshPrimitive::TRIANGLES) {
+                    boost::shared_ptr<IMeshPrimitive> loaded = mesh->getPrimitive(0);
+                    TriangleMeshPrimitive walked(mesh, loaded->getStreamMapping(), loaded->getIndexStream());
+                    for (int i = 0; i < 3; ++i) {
+                        const float a[] = {loaded->getBVMin()[i], loaded->getBVMax()[i]};
+                        const float b[] = {walked.getBVMin()[i], walked.getBVMax()[i]};
+                        EXPECT_EQ(std::memcmp(a, b, sizeof a), 0) << "component " << i;
+                    }
+                    ++compared;
+                }
+            }
+            own->stop();
+        }
+    }
+    EXPECT_GT(compared, 2u);
 }
 
 TEST_F(Reader, FuzzSeedsAndFoundInputsLoadOrFailWithTheSceneUntouched)
