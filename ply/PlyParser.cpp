@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -631,7 +633,18 @@ PlyParser::Status readBody(Cursor& in, PlyData& out)
 
 // ---------------------------------------------------------------- several threads
 
-// Whether c ends a run of blanks at a word: counted by the 16 bytes.
+// The set bits of a 16-bit mask, without the library call that a build for
+// the baseline instruction set makes of __builtin_popcount.
+inline std::size_t bitCount(unsigned x)
+{
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+}
+
+// The words in [first, last), a word being a run of non-blanks; afterSpace
+// tells whether the byte before first is a blank. Sixteen bytes at a time.
 std::size_t countWords(const char* first, const char* last, bool afterSpace)
 {
     std::size_t words = 0;
@@ -648,7 +661,7 @@ std::size_t countWords(const char* first, const char* last, bool afterSpace)
             _mm_or_si128(_mm_cmpeq_epi8(bytes, blank), _mm_cmpeq_epi8(_mm_min_epu8(controls, four), controls));
         const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(spaces));
         const unsigned starts = ~mask & ((mask << 1) | carry) & 0xFFFFu;
-        words += static_cast<std::size_t>(__builtin_popcount(starts));
+        words += bitCount(starts);
         carry = mask >> 15;
     }
     afterSpace = carry != 0;
@@ -672,16 +685,21 @@ struct Segment {
     std::size_t wordsPerRecord;
 };
 
-// A piece of the body cut at a blank, and what its words gave.
+// A piece of the body from one cut to the next, and what its words gave.
 struct Chunk {
+    std::uint64_t count = 0;     // words between its cuts
+    std::uint64_t first = 0;     // word of the body at its start
+    std::uint64_t words = 0;     // of those, the elements' words
     const char* begin = nullptr;
-    std::uint64_t first = 0; // word of the body at begin
-    std::uint64_t words = 0; // of the elements' words
     const char* faces = nullptr; // where its first face word starts; null without one
     std::size_t faceSegment = 0; // the segment of that word
     FaceScan scan;
 };
 
+// The body cut into pieces at blanks, each piece's words counted and then
+// read by whichever thread is free: the cuts and counts of later pieces go
+// on while earlier ones are read, and no piece is cut once the counted
+// words cover every value (so data after the last element is barely read).
 class ParallelBody {
 public:
     ParallelBody(Cursor& in, PlyData& out, const PlyParser::Options& options)
@@ -697,34 +715,40 @@ public:
         if (!planSegments())
             return false;
         const std::size_t bodySize = static_cast<std::size_t>(in.end - in.p);
-        chunkSize = options.chunkSize ? options.chunkSize
-                                      : std::min<std::size_t>(std::max<std::size_t>(bodySize / (8 * options.threads),
-                                                                                    64 << 10),
-                                                              4 << 20);
-        const std::size_t most = bodySize / chunkSize + 2;
-        if (most > 65536)
+        chunkSize = options.chunkSize
+                        ? options.chunkSize
+                        : std::min<std::size_t>(std::max<std::size_t>(bodySize / (8 * options.threads), 32 << 10),
+                                                4 << 20);
+        const std::size_t count = bodySize / chunkSize + 1;
+        if (count > 65536)
             return false;
-        chunks.resize(most);
-        allocate();
+        chunks.resize(count);
+        counted.reset(new std::atomic<bool>[count]);
+        for (std::size_t c = 0; c < count; ++c)
+            counted[c] = false;
 
         std::vector<std::thread> workers;
-        const unsigned wanted = std::min<std::size_t>(options.threads, most) - 1;
+        const std::size_t wanted = std::min<std::size_t>(options.threads, count) - 1;
         try {
-            for (unsigned t = 0; t < wanted; ++t)
+            for (std::size_t t = 0; t < wanted; ++t)
                 workers.emplace_back([this] { work(); });
         } catch (const std::system_error&) {
-            // Fewer threads: the chunks are shared out to those that run.
+            // Fewer threads: the pieces are shared out among those that run.
         }
         participants = static_cast<unsigned>(workers.size()) + 1;
-        started = true;
-        const bool counted = cutChunks();
-        if (!counted)
+        started.store(true, std::memory_order_release);
+        // The lists at their final size while the others cut and count: the
+        // values are read only once the count shows a word for each of them.
+        try {
+            allocate();
+        } catch (const std::bad_alloc&) {
             abort = true;
-        cutting = false;
+        }
+        allocated.store(true, std::memory_order_release);
         work();
         for (std::thread& worker : workers)
             worker.join();
-        if (abort)
+        if (abort || !enough)
             return false;
 
         FaceScan scan;
@@ -769,8 +793,6 @@ private:
         return words > 0;
     }
 
-    // The lists at their final size: the count of the words shows that
-    // the body holds a word for every value before any is read.
     void allocate()
     {
         growVertexLists(layout, out, vertexTotal);
@@ -779,73 +801,99 @@ private:
         out.faces.count = faceTotal;
     }
 
-    // Cuts the body into chunks at blanks and counts their words, publishing
-    // each chunk as soon as its first word is known; false when a word is
-    // longer than any number or the body holds fewer words than the values.
-    bool cutChunks()
+    // The first blank at or after the nominal start of piece c (the body's
+    // start for the first); null when a word runs on longer than any number.
+    const char* cut(std::size_t c) const
     {
-        const char* p = in.p;
-        std::uint64_t word = 0;
-        while (word < totalWords) {
-            if (p == in.end || ready == chunks.size() || abort)
-                return false;
-            const char* e = p;
-            std::size_t words = 0;
-            // A chunk of blanks only joins the next one.
-            while (words == 0 && e != in.end) {
-                const char* cut = static_cast<std::size_t>(in.end - e) > chunkSize ? e + chunkSize : in.end;
-                const char* limit = static_cast<std::size_t>(in.end - cut) > 4096 ? cut + 4096 : in.end;
-                while (cut != limit && !isSpace(*cut))
-                    ++cut;
-                if (cut == limit && cut != in.end)
-                    return false;
-                words = countWords(e, cut, true);
-                e = cut;
-            }
-            if (words == 0)
-                return false;
-            Chunk& chunk = chunks[ready];
-            chunk.begin = p;
-            chunk.first = word;
-            chunk.words = std::min<std::uint64_t>(words, totalWords - word);
-            word += chunk.words;
-            p = e;
-            ready.store(ready + 1, std::memory_order_release);
+        if (c == 0)
+            return in.p;
+        if (static_cast<std::size_t>(in.end - in.p) <= c * chunkSize)
+            return in.end;
+        const char* p = in.p + c * chunkSize;
+        const char* limit = static_cast<std::size_t>(in.end - p) > 4096 ? p + 4096 : in.end;
+        while (p != limit && !isSpace(*p))
+            ++p;
+        return p == limit && p != in.end ? nullptr : p;
+    }
+
+    // Counts the words of piece c, then gives every piece whose earlier
+    // pieces are all counted its first word.
+    void count(std::size_t c)
+    {
+        const char* begin = cut(c);
+        const char* end = c + 1 < chunks.size() ? cut(c + 1) : in.end;
+        if (!begin || !end) {
+            abort = true;
+            return;
         }
-        return true;
+        chunks[c].begin = begin;
+        chunks[c].count = countWords(begin, end, true);
+        counted[c].store(true, std::memory_order_release);
+
+        std::lock_guard<std::mutex> lock(frontierMutex);
+        if (enough)
+            return;
+        std::size_t next = ready.load(std::memory_order_relaxed);
+        bool complete = false;
+        while (!complete && next < chunks.size() && counted[next].load(std::memory_order_acquire)) {
+            Chunk& chunk = chunks[next];
+            chunk.first = wordsBefore;
+            chunk.words = std::min(chunk.count, totalWords - wordsBefore);
+            wordsBefore += chunk.words;
+            ++next;
+            complete = wordsBefore == totalWords;
+        }
+        // `ready` first: a thread that sees `enough` sees every piece to read.
+        ready.store(next, std::memory_order_release);
+        if (complete)
+            enough = true;
+        else if (next == chunks.size())
+            abort = true; // fewer words than values: one thread tells why
     }
 
     void work()
     {
-        // Vertices first, then faces, which widen the box by the positions.
         while (!started.load(std::memory_order_acquire))
             std::this_thread::yield();
+        // Vertices first, then faces, which widen the box by the positions.
         for (;;) {
-            const std::size_t c = nextVertices.fetch_add(1);
-            while (c >= ready.load(std::memory_order_acquire) && cutting.load(std::memory_order_acquire))
-                std::this_thread::yield();
-            if (c >= ready.load(std::memory_order_acquire) || abort)
+            if (abort)
                 break;
-            if (!walk(chunks[c], true))
-                abort = true;
+            std::size_t c = nextRead.load(std::memory_order_relaxed);
+            if (c < ready.load(std::memory_order_acquire) && allocated.load(std::memory_order_acquire)) {
+                if (nextRead.compare_exchange_weak(c, c + 1) && !walk(chunks[c], true))
+                    abort = true;
+                continue;
+            }
+            if (enough && c >= ready.load(std::memory_order_acquire))
+                break;
+            if (!enough && nextCount.load(std::memory_order_relaxed) < chunks.size()) {
+                const std::size_t k = nextCount.fetch_add(1);
+                if (k < chunks.size())
+                    count(k);
+                continue;
+            }
+            std::this_thread::yield();
         }
         finishedVertices.fetch_add(1);
         while (finishedVertices.load(std::memory_order_acquire) < participants)
             std::this_thread::yield();
         for (;;) {
             const std::size_t c = nextFaces.fetch_add(1);
-            if (c >= ready.load(std::memory_order_acquire) || abort)
+            if (abort || c >= ready.load(std::memory_order_acquire))
                 break;
             if (chunks[c].faces && !walk(chunks[c], false))
                 abort = true;
         }
     }
 
-    // Reads the words of the chunk that belong to vertex segments (first
+    // Reads the words of the piece that belong to vertex segments (first
     // pass) or face segments (second pass); false when the body is not of
     // the simple form there.
     bool walk(Chunk& chunk, bool vertexPass)
     {
+        if (chunk.words == 0)
+            return true;
         Cursor cursor(vertexPass ? chunk.begin : chunk.faces, in.end);
         const std::uint64_t last = chunk.first + chunk.words;
         std::size_t s = vertexPass ? 0 : chunk.faceSegment;
@@ -860,7 +908,7 @@ private:
                     chunk.faces = cursor.p;
                     chunk.faceSegment = s;
                 }
-                bool more = false; // words of this pass later in the chunk
+                bool more = false; // words of this pass later in the piece
                 for (std::size_t t = s + 1; t < segments.size() && segments[t].first < last; ++t)
                     more = more || segments[t].vertices == vertexPass;
                 if (!more)
@@ -945,14 +993,20 @@ private:
     std::size_t faceTotal = 0;
     std::size_t chunkSize = 0;
 
-    // The chunks are written by the cutting thread only, each before `ready`
-    // counts it; walk() then changes only its own chunk.
+    // A piece's begin and count are written by the thread that counts it
+    // before counted[c]; first and words under frontierMutex before `ready`
+    // passes it; the rest by the one thread that reads it in each pass.
     std::vector<Chunk> chunks;
-    std::atomic<std::size_t> ready{0};
-    std::atomic<bool> cutting{true};
+    std::unique_ptr<std::atomic<bool>[]> counted;
+    std::mutex frontierMutex;
+    std::uint64_t wordsBefore = 0; // words of the pieces before `ready`, under frontierMutex
+    std::atomic<std::size_t> ready{0};     // pieces whose first word is known
+    std::atomic<bool> enough{false};       // those pieces hold every value's word
     std::atomic<bool> started{false};
+    std::atomic<bool> allocated{false};
     std::atomic<bool> abort{false};
-    std::atomic<std::size_t> nextVertices{0};
+    std::atomic<std::size_t> nextCount{0};
+    std::atomic<std::size_t> nextRead{0};
     std::atomic<std::size_t> nextFaces{0};
     std::atomic<unsigned> finishedVertices{0};
     unsigned participants = 1;
