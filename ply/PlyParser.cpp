@@ -737,14 +737,6 @@ public:
         }
         participants = static_cast<unsigned>(workers.size()) + 1;
         started.store(true, std::memory_order_release);
-        // The lists at their final size while the others cut and count: the
-        // values are read only once the count shows a word for each of them.
-        try {
-            allocate();
-        } catch (const std::bad_alloc&) {
-            abort = true;
-        }
-        allocated.store(true, std::memory_order_release);
         work();
         for (std::thread& worker : workers)
             worker.join();
@@ -793,6 +785,8 @@ private:
         return words > 0;
     }
 
+    // The lists at their final size, once the count has shown a word for
+    // every value: a body that holds less costs no more than its pieces.
     void allocate()
     {
         growVertexLists(layout, out, vertexTotal);
@@ -816,8 +810,7 @@ private:
         return p == limit && p != in.end ? nullptr : p;
     }
 
-    // Counts the words of piece c, then gives every piece whose earlier
-    // pieces are all counted its first word.
+    // Counts the words of piece c.
     void count(std::size_t c)
     {
         const char* begin = cut(c);
@@ -829,10 +822,23 @@ private:
         chunks[c].begin = begin;
         chunks[c].count = countWords(begin, end, true);
         counted[c].store(true, std::memory_order_release);
+        if (advanceFrontier()) {
+            try {
+                allocate();
+            } catch (const std::bad_alloc&) {
+                abort = true;
+            }
+            allocated.store(true, std::memory_order_release);
+        }
+    }
 
+    // Gives every counted piece whose earlier pieces are all counted its
+    // first word; true for the one call that finds every value's word.
+    bool advanceFrontier()
+    {
         std::lock_guard<std::mutex> lock(frontierMutex);
         if (enough)
-            return;
+            return false;
         std::size_t next = ready.load(std::memory_order_relaxed);
         bool complete = false;
         while (!complete && next < chunks.size() && counted[next].load(std::memory_order_acquire)) {
@@ -849,6 +855,7 @@ private:
             enough = true;
         else if (next == chunks.size())
             abort = true; // fewer words than values: one thread tells why
+        return complete;
     }
 
     void work()
@@ -865,7 +872,7 @@ private:
                     abort = true;
                 continue;
             }
-            if (enough && c >= ready.load(std::memory_order_acquire))
+            if (enough && allocated.load(std::memory_order_acquire) && c >= ready.load(std::memory_order_acquire))
                 break;
             if (!enough && nextCount.load(std::memory_order_relaxed) < chunks.size()) {
                 const std::size_t k = nextCount.fetch_add(1);

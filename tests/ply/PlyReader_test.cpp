@@ -308,6 +308,29 @@ TEST_F(Reader, DataAfterTheLastElementIsAcceptedButNotRead)
     EXPECT_LT(growth, 32LL << 20);
 }
 
+TEST_F(Reader, ARefusedFileCostsNoMoreMemoryThanReadingIt)
+{
+    // 20,000,000 colours declared (320 MB of tables) over a body of 20 MB of
+    // blanks, read by one thread and by several.
+    const std::string path =
+        write("blank.ply", "ply\nelement vertex 20000000\nproperty uchar red\nend_header\n" + std::string(20000000, ' '));
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        log.clear();
+        bool loaded = true;
+        const long long growth = velmaris::testing::peakMemoryGrowth([&] {
+            PlyReader reader(path);
+            reader.setThreadCount(threads);
+            loaded = reader.loadScene(scene);
+        });
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(log.messages(), std::vector<std::string>{PlyParser::message(PlyParser::BODY_TOO_SHORT)});
+        if (growth < 0)
+            GTEST_SKIP() << "the peak resident size cannot be reset here";
+        EXPECT_LT(growth, 40LL << 20); // the mapped file's pages and a little more
+    }
+}
+
 TEST_F(Reader, APathSwappedForAFifoNeverBlocksTheOpen)
 {
     // One thread keeps renaming a regular file and a FIFO onto the same path
