@@ -782,6 +782,13 @@ private:
         totalWords = words;
         vertexTotal = vertices;
         faceTotal = faces;
+        // A component named twice keeps the later value of its record; the
+        // two values may fall to two threads.
+        for (std::size_t a = 0; a < properties; ++a)
+            for (std::size_t b = a + 1; b < properties; ++b)
+                if (layout.targets[a].group != DROPPED && layout.targets[a].group == layout.targets[b].group
+                    && layout.targets[a].component == layout.targets[b].component)
+                    return false;
         return words > 0;
     }
 

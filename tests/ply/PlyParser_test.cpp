@@ -547,6 +547,9 @@ TEST(PlyParserThreads, SeveralThreadsReadEveryInputAsOneThreadDoes)
         head + "end_header\n0 0 0 1 9\n1 1 1 0 8 2 2 2 0 7 1 1 1-0 6\n3 0 1 2\n3 2 1 3\n3 3 0 1\n",
         head + "end_header\n0 0 0 1 9\n1 1 1 0 8\n2 2 2 0 7\n1 1 1 0 6\n3 0 1 2\n4 2 1 3 0\n3 3 0 1\n",
         head + "element edge 1\nend_header\n0 0 0 1 9\n1 1 1 0 8\n2 2 2 0 7\n1 1 1 0 6\n0 1\n3 0 1 2\n",
+        // A component named twice: the later value of each record stays.
+        "ply\nelement vertex 3\nproperty float x\nproperty float y\nproperty float x\nend_header\n"
+        "1 2 3\n4 5 6\n7 8 9\n",
     };
     texts.insert(texts.end(), std::begin(cases), std::end(cases));
     for (const std::string& text : texts) {
