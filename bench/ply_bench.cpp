@@ -6,9 +6,9 @@
 // any reader. Bytes per second is the file's size over the time of one load.
 //
 // Counters of the reader's runs: threads (0: the host's hardware threads),
-// peak_MB (how far the peak resident size rose during one load, mapped file
-// pages included), file_MB, and data_MB (the streams and indices the load
-// keeps).
+// peak_MB (how far the peak resident size rose during one load, the mapped
+// file's pages included: they are the page cache's, not a copy), file_MB,
+// and data_MB (the streams and indices the load keeps).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -19,6 +19,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,6 +136,7 @@ void loadIntoScene(benchmark::State& state, const std::string& path, unsigned th
 
     // One more load, untimed, for the peak memory over the host without it.
     boost::shared_ptr<velmaris::scene::SceneManager> scene = boost::make_shared<velmaris::scene::SceneManager>();
+    ::malloc_trim(0); // what earlier loads freed would be counted as free room
     std::ofstream("/proc/self/clear_refs") << "5";
     const long long before = statusKilobytes("VmHWM:");
     velmaris::ply::PlyReader reader(path);
