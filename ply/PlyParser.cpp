@@ -715,10 +715,14 @@ public:
         if (!planSegments())
             return false;
         const std::size_t bodySize = static_cast<std::size_t>(in.end - in.p);
+        // Threads beyond one per bytesPerThread cost more to start and to
+        // keep fed than they save.
+        std::size_t threads = options.threads;
+        if (options.bytesPerThread)
+            threads = std::min<std::size_t>(threads, std::max<std::size_t>(2, bodySize / options.bytesPerThread));
         chunkSize = options.chunkSize
                         ? options.chunkSize
-                        : std::min<std::size_t>(std::max<std::size_t>(bodySize / (8 * options.threads), 32 << 10),
-                                                4 << 20);
+                        : std::min<std::size_t>(std::max<std::size_t>(bodySize / (8 * threads), 32 << 10), 4 << 20);
         const std::size_t count = bodySize / chunkSize + 1;
         if (count > 65536)
             return false;
@@ -728,7 +732,7 @@ public:
             counted[c] = false;
 
         std::vector<std::thread> workers;
-        const std::size_t wanted = std::min<std::size_t>(options.threads, count) - 1;
+        const std::size_t wanted = std::min<std::size_t>(threads, count) - 1;
         try {
             for (std::size_t t = 0; t < wanted; ++t)
                 workers.emplace_back([this] { work(); });

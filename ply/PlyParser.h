@@ -40,6 +40,9 @@ public:
         unsigned threads = 1;
         // A body shorter than this is read by the calling thread alone.
         std::size_t parallelThreshold = 1 << 20;
+        // At most one thread for each this many bytes of the body (two at
+        // least); 0 sets no such bound.
+        std::size_t bytesPerThread = 512 << 10;
         // Bytes of the body per piece handed to a thread; 0 chooses from the
         // body's size and the thread count.
         std::size_t chunkSize = 0;

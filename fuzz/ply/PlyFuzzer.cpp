@@ -82,6 +82,7 @@ void checkThreaded(const std::string& text, PlyParser::Status status, const PlyD
     PlyParser::Options options;
     options.threads = 3;
     options.parallelThreshold = 0;
+    options.bytesPerThread = 0;
     options.chunkSize = 1 + text.size() % 13;
     PlyData shared;
     if (PlyParser::parse(text.data(), text.size(), shared, options) != status)

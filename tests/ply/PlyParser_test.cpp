@@ -503,6 +503,7 @@ int compareThreaded(const std::string& text, std::initializer_list<std::size_t> 
         PlyParser::Options options;
         options.threads = 4;
         options.parallelThreshold = 0;
+        options.bytesPerThread = 0;
         options.chunkSize = chunkSize;
         PlyData shared;
         EXPECT_EQ(PlyParser::parse(text.data(), text.size(), shared, options), expected) << "chunk " << chunkSize;
