@@ -35,6 +35,16 @@ MeshPrimitiveBase::MeshPrimitiveBase(boost::shared_ptr<Mesh> owner, std::vector<
     calculateMinMax();
 }
 
+MeshPrimitiveBase::MeshPrimitiveBase(boost::shared_ptr<Mesh> owner, std::vector<StreamMapping> mappings,
+                                     std::vector<unsigned int> indices, const core::utils::Vector<float, 3>& bvMin,
+                                     const core::utils::Vector<float, 3>& bvMax)
+    : mesh(owner), mappings(std::move(mappings)), indices(std::move(indices)), materialSymbol("velmaris_material"),
+      bvMin(bvMin), bvMax(bvMax)
+{
+    initLogger();
+    type = TRIANGLES;
+}
+
 MeshPrimitiveBase::~MeshPrimitiveBase() = default;
 
 void MeshPrimitiveBase::initLogger()

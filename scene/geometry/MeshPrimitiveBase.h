@@ -34,6 +34,11 @@ public:
     MeshPrimitiveBase(boost::shared_ptr<Mesh> mesh, std::vector<StreamMapping> mappings);
     MeshPrimitiveBase(boost::shared_ptr<Mesh> mesh, std::vector<StreamMapping> mappings,
                       std::vector<unsigned int> indices);
+    // With the bounds already known: exactly those calculateMinMax would
+    // find for the index stream, so that nothing walks it again.
+    MeshPrimitiveBase(boost::shared_ptr<Mesh> mesh, std::vector<StreamMapping> mappings,
+                      std::vector<unsigned int> indices, const core::utils::Vector<float, 3>& bvMin,
+                      const core::utils::Vector<float, 3>& bvMax);
     virtual ~MeshPrimitiveBase();
 
     const std::vector<unsigned int>& getIndexStream() const override;

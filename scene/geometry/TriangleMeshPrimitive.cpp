@@ -39,6 +39,15 @@ TriangleMeshPrimitive::TriangleMeshPrimitive(boost::shared_ptr<Mesh> mesh, std::
     type = TRIANGLES;
 }
 
+TriangleMeshPrimitive::TriangleMeshPrimitive(boost::shared_ptr<Mesh> mesh, std::vector<StreamMapping> mappings,
+                                             std::vector<unsigned int> indices,
+                                             const core::utils::Vector<float, 3>& bvMin,
+                                             const core::utils::Vector<float, 3>& bvMax)
+    : MeshPrimitiveBase(std::move(mesh), std::move(mappings), std::move(indices), bvMin, bvMax)
+{
+    type = TRIANGLES;
+}
+
 TriangleMeshPrimitive::~TriangleMeshPrimitive() = default;
 
 bool TriangleMeshPrimitive::addTriangle(boost::shared_ptr<Triangle> triangle, bool fold)

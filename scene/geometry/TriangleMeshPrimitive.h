@@ -20,6 +20,12 @@ public:
     TriangleMeshPrimitive(boost::shared_ptr<Mesh> mesh, std::vector<StreamMapping> mappings);
     TriangleMeshPrimitive(boost::shared_ptr<Mesh> mesh, std::vector<StreamMapping> mappings,
                           std::vector<unsigned int> indices);
+    // With the bounds of the positions the indices reference already known
+    // (a reader learns them while reading the indices): exactly those the
+    // constructor above computes, without walking the indices again.
+    TriangleMeshPrimitive(boost::shared_ptr<Mesh> mesh, std::vector<StreamMapping> mappings,
+                          std::vector<unsigned int> indices, const core::utils::Vector<float, 3>& bvMin,
+                          const core::utils::Vector<float, 3>& bvMax);
     virtual ~TriangleMeshPrimitive();
 
     // Appends the triangle's three vertices (each listing its position first),
