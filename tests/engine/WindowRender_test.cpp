@@ -233,6 +233,24 @@ TEST_F(Render, MeshesAreUploadedOnceAndAgainOnlyWhenTheirGeometryChanges)
     EXPECT_EQ(renderer->getUploadCount(), first + 2);
 }
 
+TEST_F(Render, AnotherSceneWithAMeshOfTheSameIdIsUploadedAfresh)
+{
+    vt::addMeshNode(scene, vt::makeGrid("grid", 4, 0.5f), "gridNode");
+    window->attach(scene);
+    frame();
+    auto renderer = boost::dynamic_pointer_cast<engine::renderer::Renderer>(
+        window->getLayout()->getViewport()->getSceneRenderer());
+    const unsigned long uploads = renderer->getUploadCount();
+    auto other = boost::make_shared<scene::SceneManager>(events);
+    vt::addMeshNode(other, vt::makeGrid("grid", 1, 0.5f), "gridNode");
+    window->attach(other);
+    frame();
+    EXPECT_EQ(renderer->getUploadCount(), uploads + 1);
+    EXPECT_EQ(renderer->getTriangleCount(), 2u);
+    window->attach(scene);
+    other->stop();
+}
+
 TEST_F(Render, SeesTheSceneFromItsCameraAndSwitchesOnActiveCamera)
 {
     vt::addMeshNode(scene, vt::makeGrid("grid", 4, 0.5f), "gridNode");
