@@ -324,6 +324,42 @@ TEST_F(Render, AFullScreenEffectTurnsTheFrameGrey)
     EXPECT_GT(p[0], 10);
 }
 
+TEST_F(Render, TintAndVignettePassesFollowTheirParameters)
+{
+    vt::addMeshNode(scene, vt::makeGrid("grid", 4, 0.5f), "gridNode");
+    window->attach(scene);
+    window->setBackgroundColor(Eigen::Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
+    auto fx = window->getFXManager();
+    for (const char* name : {"tint", "vignette"}) {
+        boost::shared_ptr<scene::Effect> effect(
+            new scene::Effect(std::string(name) + "Fx", std::string(VELMARIS_EXAMPLES_DATA) + "/" + name + ".cgfx", ""));
+        ASSERT_TRUE(fx->addEffect(effect));
+    }
+    auto tint = fx->addSceneEffectInstance(boost::make_shared<scene::Material>("tintMaterial", "tintFx"));
+    auto vignette = fx->addSceneEffectInstance(boost::make_shared<scene::Material>("vignetteMaterial", "vignetteFx"));
+    window->getFXPipeline()->pushBack(tint);
+    changeParameter("tintMaterial, tint, 1 0 0 1");
+    frame();
+    Pixel corner = at(1, 1);
+    EXPECT_EQ(corner[0], 255);
+    EXPECT_EQ(corner[1], 0);
+    EXPECT_EQ(corner[2], 0);
+
+    // Both passes in order: the red background darkens towards the corners.
+    window->getFXPipeline()->pushBack(vignette);
+    changeParameter("vignetteMaterial, vignette, 1");
+    frame();
+    save("grid_tint_vignette");
+    corner = at(1, 1);
+    const Pixel edge = at(size / 2, 1);
+    EXPECT_LT(corner[0], edge[0]);
+    EXPECT_EQ(edge[1], 0);
+    window->getFXPipeline()->remove(tint);
+    window->getFXPipeline()->remove(vignette);
+    frame();
+    EXPECT_EQ(at(1, 1), (Pixel{255, 255, 255, 255}));
+}
+
 TEST_F(Render, TheBunnyIsDrawnFromItsCamera)
 {
     if (!vt::dataDirAvailable())
