@@ -11,7 +11,6 @@ namespace scenegraph {
 
 namespace {
 constexpr std::uint32_t leafSize = 4;
-constexpr int binCount = 12;
 
 // Ray against box; the entry distance in `tNear`.
 inline bool slab(const Eigen::Vector3f& min, const Eigen::Vector3f& max, const Eigen::Vector3f& origin,
@@ -128,8 +127,8 @@ void MeshBVH::build(std::uint32_t node, std::uint32_t first, std::uint32_t count
             nodes[task.node].count = task.count;
             continue;
         }
-        // Split at the middle of the centroids' extent, falling back to the
-        // median when one side would be empty.
+        // Split at the middle of the centroids' extent along the longest
+        // axis, falling back to the median when one side would be empty.
         const float middle = cLow[axis] + 0.5f * extent[axis];
         std::uint32_t i = task.first, j = task.first + task.count;
         while (i < j) {
@@ -164,17 +163,15 @@ void MeshBVH::build(std::uint32_t node, std::uint32_t first, std::uint32_t count
             std::copy(h2.begin(), h2.end(), highs.begin() + task.first);
             std::copy(r2.begin(), r2.end(), refs.begin() + task.first);
         }
+        // The two children sit side by side: left, then left + 1.
         const std::uint32_t left = static_cast<std::uint32_t>(nodes.size());
         nodes.push_back(Node());
-        const std::uint32_t right = static_cast<std::uint32_t>(nodes.size());
         nodes.push_back(Node());
-        nodes[task.node].first = left; // children are left and left + 1
+        nodes[task.node].first = left;
         nodes[task.node].count = 0;
-        (void)right;
-        tasks.push_back(Task{right, task.first + leftCount, task.count - leftCount});
+        tasks.push_back(Task{left + 1, task.first + leftCount, task.count - leftCount});
         tasks.push_back(Task{left, task.first, leftCount});
     }
-    (void)binCount;
 }
 
 MeshBVH::Hit MeshBVH::intersect(const Eigen::Vector3f& origin, const Eigen::Vector3f& direction, float maxT) const

@@ -45,7 +45,7 @@ struct VELMARIS_ENGINE_API RenderMesh {
     // generations, index streams): compared every update to notice edits
     // without reading the data.
     std::vector<std::uintptr_t> fingerprint;
-    unsigned long revision = 0; // rises on every copy from the scene
+    unsigned long revision = 0; // new on every copy from a scene, unique in the process
     std::shared_ptr<MeshBVH> bvh; // for picking, model space
 };
 

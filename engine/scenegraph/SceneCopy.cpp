@@ -3,6 +3,7 @@
 #include <Eigen/Geometry>
 #include <Eigen/LU>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -297,7 +298,10 @@ void SceneCopy::copyMesh(scene::Mesh& mesh, RenderMesh& out)
     if (first)
         out.boundsMin = out.boundsMax = Eigen::Vector3f::Zero();
     out.fingerprint = fingerprint(mesh);
-    ++out.revision;
+    // Unique over the process: a mesh of the same id in another scene (after
+    // a new attach) must not pass for the copy a renderer already holds.
+    static std::atomic<unsigned long> copies{0};
+    out.revision = ++copies;
 }
 
 void SceneCopy::copy(scene::SceneManager& scene, RenderSceneData& data, const std::string& cameraSID,
