@@ -35,9 +35,9 @@ public:
 
 private:
     struct Node {
-        Eigen::Vector3f min, max;
-        std::uint32_t first; // leaf: first ref; inner: left child (the right one follows it)
-        std::uint32_t count; // 0 for an inner node
+        Eigen::Vector3f min = Eigen::Vector3f::Zero(), max = Eigen::Vector3f::Zero();
+        std::uint32_t first = 0; // leaf: first ref; inner: left child (the right one follows it)
+        std::uint32_t count = 0; // 0 for an inner node
     };
     struct Ref {
         std::uint32_t primitive;

@@ -18,8 +18,10 @@
 #include "engine/window/ILayout.h"
 #include "engine/window/Window.h"
 #include "ply/PlyReader.h"
+#include "scene/animation/Animation.h"
 #include "scene/Node.h"
 #include "ply/PlyWriter.h"
+#include "qt/QtAnimationDock.h"
 #include "qt/QtMaterialPanel.h"
 #include "qt/QtView.h"
 
@@ -35,7 +37,7 @@ const int clickSlop = 4;
 
 EditorWindow::EditorWindow(QWidget* parent)
     : QMainWindow(parent), core::event::EventBase(), events(boost::make_shared<core::event::EventManager>(true)),
-      view(nullptr), materialPanel(nullptr), materialDock(nullptr)
+      view(nullptr), materialPanel(nullptr), materialDock(nullptr), animationDock(nullptr)
 {
     setWindowTitle(tr("Velmaris Editor"));
 
@@ -52,6 +54,9 @@ EditorWindow::EditorWindow(QWidget* parent)
     materialPanel->setEventManager(events);
     materialDock->setWidget(materialPanel);
     addDockWidget(Qt::RightDockWidgetArea, materialDock);
+
+    animationDock = new qt::QtAnimationDock(this);
+    addDockWidget(Qt::BottomDockWidgetArea, animationDock);
 
     QMenu* file = menuBar()->addMenu(tr("&File"));
     QAction* openAction = file->addAction(tr("&Open PLY..."), this, &EditorWindow::open);
@@ -86,6 +91,10 @@ bool EditorWindow::openFile(const QString& path, bool interactive)
     if (ok)
         aimCamera(*loaded);
     loaded->unlockScene();
+    // A player for the animation dock; it registers a scene controller, so
+    // it is made outside the scene lock.
+    if (ok)
+        loaded->setAnimationsLibrary(std::vector<boost::shared_ptr<scene::Animation>>());
     if (!ok) {
         loaded->stop();
         if (interactive)
@@ -185,6 +194,7 @@ void EditorWindow::attachScene()
         window->getFXManager()->addSearchPath(VELMARIS_EFFECTS_DIR);
     view->attach(scene);
     materialPanel->setSceneManager(scene);
+    animationDock->setSceneManager(scene);
     attachedWindow = window;
     attachedScene = scene;
     triggerEvent("SceneAttached", "");

@@ -21,6 +21,7 @@ class Window;
 } // namespace window
 } // namespace engine
 namespace qt {
+class QtAnimationDock;
 class QtMaterialPanel;
 class QtView;
 } // namespace qt
@@ -28,7 +29,7 @@ class QtView;
 namespace editor {
 
 // The editor's main window: the rendering view in the centre, the material
-// panel as a dock, and the File menu. It is the host of the widgets: it owns
+// panel and the animation dock around it, and the File menu. It is the host of the widgets: it owns
 // the event manager and the scene, loads and saves PLY files, and answers
 // the events a host owns ("SceneAttached", "ObjectSelected").
 class EditorWindow : public QMainWindow, public core::event::EventBase {
@@ -69,6 +70,7 @@ private:
     qt::QtView* view;
     qt::QtMaterialPanel* materialPanel;
     QDockWidget* materialDock;
+    qt::QtAnimationDock* animationDock;
     QPoint pressPosition;
     // The engine window and the scene last attached.
     boost::weak_ptr<engine::window::Window> attachedWindow;
