@@ -5,6 +5,7 @@
 #include <Eigen/Geometry>
 
 #include "engine/logic/InputCodes.h"
+#include "engine/renderer/Projection.h"
 
 namespace velmaris {
 namespace engine {
@@ -121,17 +122,7 @@ Eigen::Vector3f CameraInputHandler::getUp() const
 Eigen::Matrix4f CameraInputHandler::getViewMatrix() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    const Eigen::Vector3f f = (target - eye).normalized();
-    const Eigen::Vector3f s = f.cross(up).normalized();
-    const Eigen::Vector3f u = s.cross(f);
-    Eigen::Matrix4f view = Eigen::Matrix4f::Identity();
-    view.block<1, 3>(0, 0) = s.transpose();
-    view.block<1, 3>(1, 0) = u.transpose();
-    view.block<1, 3>(2, 0) = -f.transpose();
-    view(0, 3) = -s.dot(eye);
-    view(1, 3) = -u.dot(eye);
-    view(2, 3) = f.dot(eye);
-    return view;
+    return renderer::lookAt(eye, target, up);
 }
 
 void CameraInputHandler::orbit(float yawDegrees, float pitchDegrees)

@@ -10,10 +10,10 @@
 #include <sstream>
 
 #include <boost/bind/bind.hpp>
-#include <Eigen/LU>
 #include <QOpenGLContext>
 
 #include "engine/EngineLog.h"
+#include "engine/renderer/Projection.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scenegraph/RenderSceneData.h"
 #include "engine/scenegraph/RenderSceneGraph.h"
@@ -63,27 +63,7 @@ private:
     scene::SceneManager& scene;
 };
 
-Eigen::Matrix4f perspective(float yfovDegrees, float aspect, float znear, float zfar)
-{
-    const float f = 1.0f / std::tan(yfovDegrees * 3.14159265f / 360.0f);
-    Eigen::Matrix4f m = Eigen::Matrix4f::Zero();
-    m(0, 0) = f / aspect;
-    m(1, 1) = f;
-    m(2, 2) = (zfar + znear) / (znear - zfar);
-    m(2, 3) = 2.0f * zfar * znear / (znear - zfar);
-    m(3, 2) = -1.0f;
-    return m;
-}
 
-Eigen::Matrix4f orthographic(float halfWidth, float halfHeight, float znear, float zfar)
-{
-    Eigen::Matrix4f m = Eigen::Matrix4f::Identity();
-    m(0, 0) = 1.0f / halfWidth;
-    m(1, 1) = 1.0f / halfHeight;
-    m(2, 2) = -2.0f / (zfar - znear);
-    m(2, 3) = -(zfar + znear) / (zfar - znear);
-    return m;
-}
 
 } // namespace
 
@@ -176,12 +156,12 @@ renderer::FrameView Window::Impl::frameView() const
     const float aspect = static_cast<float>(size.x()) / static_cast<float>(std::max(size.y(), 1));
     if (data.camera.valid && data.camera.orthographic) {
         const float half = std::max((cameraHandler->getTarget() - frame.eye).norm() * 0.4142f, 1e-3f);
-        frame.projection = orthographic(half * aspect, half, znear, zfar);
+        frame.projection = renderer::orthographic(half * aspect, half, znear, zfar);
     } else {
         float yfov = data.camera.valid ? data.camera.yfov : 45.0f;
         if (!(yfov > 1.0f && yfov < 170.0f))
             yfov = 45.0f;
-        frame.projection = perspective(yfov, aspect, znear, zfar);
+        frame.projection = renderer::perspective(yfov, aspect, znear, zfar);
     }
     return frame;
 }
