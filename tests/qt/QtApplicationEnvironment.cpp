@@ -1,25 +1,34 @@
 // One QApplication for the whole test program, made on the main thread
 // before the first test runs.
 
-#include <memory>
-
 #include <QApplication>
 #include <gtest/gtest.h>
 
 namespace {
 
+int argc = 1;
+char name[] = "qt_tests";
+char* argv[] = {name, nullptr};
+
 class QtApplicationEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { application.reset(new QApplication(argc, argv)); }
-    void TearDown() override { application.reset(); }
+    // Never destroyed: the offscreen platform's screen outlives a destroyed
+    // application unreferenced, which LeakSanitizer would count; an
+    // application alive at exit keeps everything reachable.
+    void SetUp() override { application = new QApplication(argc, argv); }
 
 private:
-    int argc = 1;
-    char name[9] = "qt_tests";
-    char* argv[2] = {name, nullptr};
-    std::unique_ptr<QApplication> application;
+    QApplication* application = nullptr;
 };
 
 ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
 } // namespace
+
+// Read by LeakSanitizer in the sanitizer build. fontconfig keeps the
+// configuration it loads for the first font for the process's lifetime
+// (only FcFini frees it, and nothing calls that).
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}

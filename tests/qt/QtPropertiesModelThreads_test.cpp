@@ -62,9 +62,7 @@ TEST_F(LiveScene, EditsAreAppliedWhileAClipPlays)
     walker->setOriginalTransformations({t});
     auto clip = boost::make_shared<scene::Animation>("clip", "Clip");
     addChannel(clip, "walker/t.x", {0.0f, 1.0f}, 1, {0.0f, 10.0f});
-    scene->lockScene();
-    scene->setAnimationsLibrary({clip});
-    scene->unlockScene();
+    scene->setAnimationsLibrary({clip}); // registers the player: outside the scene lock
     auto player = scene->getAnimationManager();
     scene->lockScene();
     player->setAnimation(clip);

@@ -382,7 +382,7 @@ TEST_F(PropertyModel, TheSceneThreadAppliesAnEditOnItsNextPass)
     scene->addSceneController(model);
     select("node");
     EXPECT_TRUE(model->setData(cell(TRANSLATION, 2), 6.5, Qt::EditRole));
-    EXPECT_TRUE(processEventsUntil([&] { return node->getTranslation().z() == 6.5f; }));
+    EXPECT_TRUE(processEventsUntil([&] { return locked(scene, [&] { return node->getTranslation().z() == 6.5f; }); }));
     EXPECT_TRUE(processEventsUntil([&] { return recorder.count("SyncScene") > 0; }));
     EXPECT_TRUE(processEventsUntil([&] { return value(cell(TRANSLATION, 2)).toDouble() == 6.5; }));
     scene->removeSceneController(model);

@@ -121,14 +121,14 @@ TEST_F(Panel, EachCellGetsTheEditorOfItsGroup)
 
 TEST_F(Panel, OpeningAnEditorChangesNothing)
 {
-    node->setTranslation(Eigen::Translation3f(1.234567f, 0, 0));
+    locked(scene, [&] { node->setTranslation(Eigen::Translation3f(1.234567f, 0, 0)); });
     select("node");
     QWidget* editor = editorFor(cell(TRANSLATION, 0));
     ASSERT_NE(editor, nullptr);
     press(editor, Qt::Key_Tab); // the editor is now the last one seen
     delegate->setEditorData(editor, cell(TRANSLATION, 0));
     processEventsUntil([] { return false; }, 100);
-    EXPECT_FLOAT_EQ(node->getTranslation().x(), 1.234567f);
+    EXPECT_FLOAT_EQ(locked(scene, [&] { return node->getTranslation().x(); }), 1.234567f);
 }
 
 TEST_F(Panel, ChoosingTrueForCastShadowChangesTheLayerOnTheNextPass)
@@ -139,13 +139,13 @@ TEST_F(Panel, ChoosingTrueForCastShadowChangesTheLayerOnTheNextPass)
     combo->setCurrentIndex(1);
     delegate->setModelData(combo, &model, cell(LAYERS, 1));
     EXPECT_TRUE(model.data(cell(LAYERS, 1), Qt::EditRole).toBool());
-    EXPECT_TRUE(processEventsUntil([&] { return node->inLayer("cast_shadow"); }));
+    EXPECT_TRUE(processEventsUntil([&] { return locked(scene, [&] { return node->inLayer("cast_shadow"); }); }));
 }
 
 TEST_F(Panel, EnterCommitsOneActionAndTheNextChangeCountsFromThere)
 {
     EventRecorder recorder(events, {"TranslationAction"});
-    node->setTranslation(Eigen::Translation3f(0, 2, 0));
+    locked(scene, [&] { node->setTranslation(Eigen::Translation3f(0, 2, 0)); });
     select("node");
     QDoubleSpinBox* spin = qobject_cast<QDoubleSpinBox*>(editorFor(cell(TRANSLATION, 1)));
     ASSERT_NE(spin, nullptr);
@@ -162,7 +162,7 @@ TEST_F(Panel, EnterCommitsOneActionAndTheNextChangeCountsFromThere)
     delegate->eventFilter(spin, &focusOut);
     ASSERT_EQ(recorder.get().size(), 2u);
     EXPECT_EQ(recorder.get()[1].second, node->getID() + ",  0\n0.5\n  0");
-    EXPECT_TRUE(processEventsUntil([&] { return node->getTranslation().y() == 4.0f; }));
+    EXPECT_TRUE(processEventsUntil([&] { return locked(scene, [&] { return node->getTranslation().y() == 4.0f; }); }));
 }
 
 TEST_F(Panel, AnEditInTheViewMovesTheNode)
@@ -176,7 +176,7 @@ TEST_F(Panel, AnEditInTheViewMovesTheNode)
     QDoubleSpinBox* spin = coord->findChild<QDoubleSpinBox*>();
     ASSERT_NE(spin, nullptr);
     spin->setValue(7.25);
-    EXPECT_TRUE(processEventsUntil([&] { return node->getTranslation().x() == 7.25f; }));
+    EXPECT_TRUE(processEventsUntil([&] { return locked(scene, [&] { return node->getTranslation().x() == 7.25f; }); }));
 }
 
 } // namespace

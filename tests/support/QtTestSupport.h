@@ -34,6 +34,19 @@ bool processEventsUntil(Predicate done, int millis = 5000)
     }
 }
 
+// What f returns, read under the scene lock: the scene thread may be
+// changing the node meanwhile.
+template <typename F>
+auto locked(const boost::shared_ptr<scene::SceneManager>& scene, F f) -> decltype(f())
+{
+    scene->lockScene();
+    struct Unlock {
+        scene::SceneManager* s;
+        ~Unlock() { s->unlockScene(); }
+    } unlock{scene.get()};
+    return f();
+}
+
 // Runs the events queued so far, and those they queue in turn.
 inline void drainEvents()
 {
