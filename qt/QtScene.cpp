@@ -24,6 +24,7 @@ struct NodeEntry {
     int parent; // index of the parent's entry; -1 for the first
     int row;    // among the parent's children
     int depth;  // below the first
+    bool hasChildren;
 };
 
 // Deeper nodes start collapsed: the view lays expanded items out by
@@ -144,6 +145,7 @@ int QtScene::populateTree(QtSceneItem* item)
             entry.parent = place.first;
             entry.row = place.second;
             entry.depth = place.first >= 0 ? entries[place.first].depth + 1 : 0;
+            entry.hasChildren = childCount > 0;
             const int self = static_cast<int>(entries.size());
             for (unsigned int i = childCount; i-- > 0;)
                 if (boost::shared_ptr<scene::Node> child = node->getChildNode(i))
@@ -182,6 +184,8 @@ int QtScene::populateTree(QtSceneItem* item)
 
     // Expand the visible nodes, with their model indexes found by row from
     // the parent's (looking an item up by pointer would scan its siblings).
+    // Leaves are left as they are: they have nothing to show, and each mark
+    // costs the view a persistent index.
     if (item->treeWidget() == tree) {
         QTreeWidget* view = tree;
         tree->deferItemsLayout();
@@ -191,7 +195,7 @@ int QtScene::populateTree(QtSceneItem* item)
             const NodeEntry& entry = entries[i];
             if (i > 0)
                 indexes[i] = view->model()->index(entry.row, 0, indexes[entry.parent]);
-            if (entry.visible && entry.depth < kMaxExpandedDepth) // new items start collapsed
+            if (entry.visible && entry.hasChildren && entry.depth < kMaxExpandedDepth) // new items start collapsed
                 view->setExpanded(indexes[i], true);
         }
     }
