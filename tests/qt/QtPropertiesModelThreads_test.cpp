@@ -19,6 +19,7 @@
 
 #include "core/event/EventManager.h"
 #include "qt/QtProperties.h"
+#include "qt/QtScene.h"
 #include "qt/QtPropertiesModel.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
@@ -137,6 +138,44 @@ TEST_F(LiveScene, SelectionsReplaceRowsThatQueuedEditsPointTo)
     }
     events->waitUntilDelivered();
     drainEvents();
+}
+
+TEST_F(LiveScene, TreeTogglesAndQueuedLayerEditsMeetOnTheSameNode)
+{
+    // The scene thread changes the node's layers from the panel's queue
+    // while the tree's toggles change them from the GUI thread.
+    auto node = addChild(scene, scene->getRoot(), "shared");
+    QtProperties panel;
+    panel.setEventManager(events);
+    panel.setSceneManager(scene);
+    QtPropertiesModel& model = *panel.getModel();
+    qt::QtScene tree;
+    tree.setSceneManager(scene);
+    tree.setEventManager(events);
+    select("shared");
+    ASSERT_TRUE(processEventsUntil([&] { return model.data(model.index(ID, 1), Qt::DisplayRole).toString() == "shared"; }));
+    tree.findItem("shared", 1)->setSelected(true);
+    QAction* castShadow = nullptr;
+    for (QAction* a : tree.findChildren<QAction*>())
+        if (a->text() == "Cast Shadow")
+            castShadow = a;
+    ASSERT_NE(castShadow, nullptr);
+
+    for (int i = 0; i < 200; ++i) {
+        model.setData(cell(model, LAYERS, 1), i % 2 == 0, Qt::EditRole);
+        castShadow->setChecked(i % 3 == 0);
+        castShadow->trigger();
+        if (i % 10 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // The last word: the tree turns the layer on once the queue has had
+    // several passes to drain.
+    processEventsUntil([] { return false; }, 100);
+    castShadow->setChecked(false);
+    castShadow->trigger();
+    events->waitUntilDelivered();
+    EXPECT_TRUE(processEventsUntil([&] { return locked(scene, [&] { return node->inLayer("cast_shadow"); }); }));
+    tree.setEventManager(boost::shared_ptr<core::event::EventManager>());
 }
 
 TEST_F(LiveScene, ThePanelLetsGoOfItsScenes)
