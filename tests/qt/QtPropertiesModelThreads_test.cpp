@@ -143,7 +143,11 @@ TEST_F(LiveScene, SelectionsReplaceRowsThatQueuedEditsPointTo)
 TEST_F(LiveScene, TreeTogglesAndQueuedLayerEditsMeetOnTheSameNode)
 {
     // The scene thread changes the node's layers from the panel's queue
-    // while the tree's toggles change them from the GUI thread.
+    // while the tree's toggles change them from the GUI thread. The scene
+    // raises no events of its own here: their delivery would order the two
+    // threads' changes by itself.
+    scene->stop();
+    scene = boost::make_shared<SceneManager>();
     auto node = addChild(scene, scene->getRoot(), "shared");
     QtProperties panel;
     panel.setEventManager(events);
@@ -161,19 +165,20 @@ TEST_F(LiveScene, TreeTogglesAndQueuedLayerEditsMeetOnTheSameNode)
             castShadow = a;
     ASSERT_NE(castShadow, nullptr);
 
-    for (int i = 0; i < 200; ++i) {
-        model.setData(cell(model, LAYERS, 1), i % 2 == 0, Qt::EditRole);
-        castShadow->setChecked(i % 3 == 0);
-        castShadow->trigger();
-        if (i % 10 == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int round = 0; round < 10; ++round) {
+        // One edit, applied by some pass while the toggles go on.
+        model.setData(cell(model, LAYERS, 1), round % 2 == 0, Qt::EditRole);
+        for (int i = 0; i < 20; ++i) {
+            castShadow->setChecked(i % 2 == 0);
+            castShadow->trigger();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     // The last word: the tree turns the layer on once the queue has had
     // several passes to drain.
     processEventsUntil([] { return false; }, 100);
     castShadow->setChecked(false);
     castShadow->trigger();
-    events->waitUntilDelivered();
     EXPECT_TRUE(processEventsUntil([&] { return locked(scene, [&] { return node->inLayer("cast_shadow"); }); }));
     tree.setEventManager(boost::shared_ptr<core::event::EventManager>());
 }
