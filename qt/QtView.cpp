@@ -39,6 +39,7 @@
 #include "engine/window/ILayout.h"
 #include "engine/window/Viewport.h"
 #include "qt/QtMaterialPanel.h"
+#include "qt/ScopedSceneLock.h"
 #include "scene/CameraInstance.h"
 #include "scene/Node.h"
 #include "scene/animation/AnimationManager.h"
@@ -85,18 +86,6 @@ bool readUnsigned(const std::string& text, unsigned int& value)
         value = 0u - value;
     return true;
 }
-
-// Keeps the scene lock for one scope.
-class SceneLock {
-public:
-    explicit SceneLock(const boost::shared_ptr<scene::SceneManager>& scene) : scene(scene) { scene->lockScene(); }
-    ~SceneLock() { scene->unlockScene(); }
-    SceneLock(const SceneLock&) = delete;
-    SceneLock& operator=(const SceneLock&) = delete;
-
-private:
-    boost::shared_ptr<scene::SceneManager> scene;
-};
 
 const char* const statsTemplate =
     "<h4 align=\"center\">Morvik Stats</h4><p align=\"center\"><table width=\"100%\" height=\"180\"><tr><td "
@@ -223,7 +212,7 @@ void QtView::loadMaterial(std::string materialID, std::string nodeID, unsigned i
     const boost::shared_ptr<scene::SceneManager> scene = window->getSceneManager();
     if (!scene)
         return;
-    SceneLock lock(scene);
+    ScopedSceneLock lock(scene);
     const boost::shared_ptr<scene::Material> material = scene->getMaterialWithID(materialID);
     if (!material)
         return;
@@ -255,7 +244,7 @@ void QtView::pauseAnimations()
     if (!scene)
         return;
     // The player runs on the scene thread under the scene lock.
-    SceneLock lock(scene);
+    ScopedSceneLock lock(scene);
     if (const boost::shared_ptr<scene::AnimationManager> player = scene->getAnimationManager())
         player->pause();
 }
@@ -265,7 +254,7 @@ void QtView::resumeAnimations()
     const boost::shared_ptr<scene::SceneManager> scene = window ? window->getSceneManager() : nullptr;
     if (!scene)
         return;
-    SceneLock lock(scene);
+    ScopedSceneLock lock(scene);
     if (const boost::shared_ptr<scene::AnimationManager> player = scene->getAnimationManager())
         player->resume();
 }
@@ -458,7 +447,7 @@ void QtView::contextMenuEvent(QContextMenuEvent* event)
     menu->addSeparator();
     QSignalMapper* mapper = new QSignalMapper(menu);
     {
-        SceneLock lock(scene);
+        ScopedSceneLock lock(scene);
         for (unsigned int i = 0; i < scene->getCameraInstanceCount(); ++i) {
             const boost::shared_ptr<scene::CameraInstance> instance = scene->getCameraInstanceAt(i);
             if (!instance)
@@ -868,7 +857,7 @@ void QtView::internalLoadEffect(std::string filename, std::string nodeID, unsign
     std::string effectID;
     boost::shared_ptr<scene::Material> material;
     {
-        SceneLock lock(scene);
+        ScopedSceneLock lock(scene);
         if (const boost::shared_ptr<scene::Effect> known = scene->getEffectByFilename(filename)) {
             effectID = known->getID();
         } else {
@@ -888,13 +877,13 @@ void QtView::internalLoadEffect(std::string filename, std::string nodeID, unsign
         return;
     const QString scriptClass = QString::fromStdString(effect->getScriptClass()).toLower();
     if (scriptClass != "scene") {
-        SceneLock lock(scene);
+        ScopedSceneLock lock(scene);
         if (const boost::shared_ptr<scene::Node> node = scene->getNodeByID(nodeID))
             node->setMaterial(material, instanceIndex, primitiveIndex);
         return;
     }
     {
-        SceneLock lock(scene);
+        ScopedSceneLock lock(scene);
         boost::shared_ptr<scene::Evaluator> evaluator = scene->getEvaluatorAt(0);
         if (!evaluator) {
             evaluator = boost::make_shared<scene::Evaluator>("Velmaris_Evaluator");

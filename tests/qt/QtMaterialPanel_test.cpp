@@ -20,7 +20,7 @@
 #include "scene/SceneManager.h"
 #include "scene/material/Material.h"
 #include "support/EventRecorder.h"
-#include "qt/QtTestSupport.h"
+#include "support/QtTestSupport.h"
 
 using velmaris::core::event::Event;
 using velmaris::core::event::EventManager;

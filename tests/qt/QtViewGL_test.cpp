@@ -20,7 +20,7 @@
 #include "engine/window/ILayout.h"
 #include "engine/window/Window.h"
 #include "ply/PlyReader.h"
-#include "qt/QtTestSupport.h"
+#include "support/QtTestSupport.h"
 #include "qt/QtView.h"
 #include "scene/Node.h"
 #include "scene/SceneManager.h"

@@ -26,7 +26,7 @@
 #include "engine/window/Viewport.h"
 #include "engine/window/Window.h"
 #include "ply/PlyReader.h"
-#include "qt/QtTestSupport.h"
+#include "support/QtTestSupport.h"
 #include "qt/QtView.h"
 #include "scene/CameraInstance.h"
 #include "scene/Node.h"
