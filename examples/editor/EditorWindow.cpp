@@ -23,6 +23,8 @@
 #include "ply/PlyWriter.h"
 #include "qt/QtAnimationDock.h"
 #include "qt/QtMaterialPanel.h"
+#include "qt/QtProperties.h"
+#include "qt/QtScene.h"
 #include "qt/QtView.h"
 
 namespace velmaris {
@@ -37,7 +39,8 @@ const int clickSlop = 4;
 
 EditorWindow::EditorWindow(QWidget* parent)
     : QMainWindow(parent), core::event::EventBase(), events(boost::make_shared<core::event::EventManager>(true)),
-      view(nullptr), materialPanel(nullptr), materialDock(nullptr), animationDock(nullptr)
+      view(nullptr), materialPanel(nullptr), materialDock(nullptr), animationDock(nullptr),
+      sceneDock(nullptr), sceneTree(nullptr), propertiesDock(nullptr), properties(nullptr)
 {
     setWindowTitle(tr("Velmaris Editor"));
 
@@ -58,6 +61,21 @@ EditorWindow::EditorWindow(QWidget* parent)
     animationDock = new qt::QtAnimationDock(this);
     addDockWidget(Qt::BottomDockWidgetArea, animationDock);
 
+    sceneDock = new QDockWidget(tr("Scene"), this);
+    sceneDock->setObjectName("SceneDock");
+    sceneTree = new qt::QtScene(sceneDock);
+    sceneTree->setEventManager(events);
+    sceneDock->setWidget(sceneTree);
+    addDockWidget(Qt::LeftDockWidgetArea, sceneDock);
+
+    propertiesDock = new QDockWidget(tr("Properties"), this);
+    propertiesDock->setObjectName("PropertiesDock");
+    properties = new qt::QtProperties(propertiesDock);
+    properties->setEventManager(events);
+    propertiesDock->setWidget(properties);
+    addDockWidget(Qt::LeftDockWidgetArea, propertiesDock);
+    splitDockWidget(sceneDock, propertiesDock, Qt::Vertical);
+
     QMenu* file = menuBar()->addMenu(tr("&File"));
     QAction* openAction = file->addAction(tr("&Open PLY..."), this, &EditorWindow::open);
     openAction->setShortcut(QKeySequence::Open);
@@ -72,7 +90,7 @@ EditorWindow::EditorWindow(QWidget* parent)
     registerHandler(core::event::EventType("ObjectPicked"), boost::bind(&EditorWindow::handleObjectPicked, this, _1));
     registerHandler(core::event::EventType("SelectObject"), boost::bind(&EditorWindow::handleSelectObject, this, _1));
 
-    resize(1100, 760);
+    resize(1280, 800);
 }
 
 EditorWindow::~EditorWindow()
@@ -195,6 +213,8 @@ void EditorWindow::attachScene()
     view->attach(scene);
     materialPanel->setSceneManager(scene);
     animationDock->setSceneManager(scene);
+    sceneTree->setSceneManager(scene);
+    properties->setSceneManager(scene);
     attachedWindow = window;
     attachedScene = scene;
     triggerEvent("SceneAttached", "");

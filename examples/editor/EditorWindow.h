@@ -23,13 +23,16 @@ class Window;
 namespace qt {
 class QtAnimationDock;
 class QtMaterialPanel;
+class QtProperties;
+class QtScene;
 class QtView;
 } // namespace qt
 
 namespace editor {
 
-// The editor's main window: the rendering view in the centre, the material
-// panel and the animation dock around it, and the File menu. It is the host of the widgets: it owns
+// The editor's main window: the rendering view in the centre; the scene
+// tree, the properties, the material panel and the animation dock around
+// it; and the File menu. It is the host of the widgets: it owns
 // the event manager and the scene, loads and saves PLY files, and answers
 // the events a host owns ("SceneAttached", "ObjectSelected").
 class EditorWindow : public QMainWindow, public core::event::EventBase {
@@ -71,6 +74,10 @@ private:
     qt::QtMaterialPanel* materialPanel;
     QDockWidget* materialDock;
     qt::QtAnimationDock* animationDock;
+    QDockWidget* sceneDock;
+    qt::QtScene* sceneTree;
+    QDockWidget* propertiesDock;
+    qt::QtProperties* properties;
     QPoint pressPosition;
     // The engine window and the scene last attached.
     boost::weak_ptr<engine::window::Window> attachedWindow;
