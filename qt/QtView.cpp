@@ -601,6 +601,9 @@ void QtView::updateMessageDisplay()
 
 void QtView::paintEvent(QPaintEvent* event)
 {
+    // Without a GL context (none could be made) there is nothing to draw.
+    if (!isValid())
+        return;
     makeCurrent();
     glEnable(GL_MULTISAMPLE);
     glEnable(GL_LINE_SMOOTH);
