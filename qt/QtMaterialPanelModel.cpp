@@ -37,26 +37,47 @@ void QtMaterialPanelModel::setColumnCount(int n)
 
 void QtMaterialPanelModel::reloadMaterials()
 {
-    QVector<QString> ids;
+    std::vector<std::string> ids;
     if (scene) {
         for (const boost::shared_ptr<scene::Material>& material : scene->getMaterialList())
             if (material)
-                ids.push_back(QString::fromStdString(material->getMaterialID()));
+                ids.push_back(material->getMaterialID());
     }
     if (QThread::currentThread() == thread()) {
         applyMaterialIds(ids);
         return;
     }
     // Qt models and their views live on one thread: the reset happens there.
+    bool post = false;
+    {
+        boost::lock_guard<boost::mutex> lock(handoffMutex);
+        handoffIds.swap(ids);
+        post = !handoffPosted;
+        handoffPosted = true;
+    }
     // A model destroyed before the call runs drops it.
-    QMetaObject::invokeMethod(
-        this, [this, ids]() { applyMaterialIds(ids); }, Qt::QueuedConnection);
+    if (post)
+        QMetaObject::invokeMethod(this, "takeMaterialIds", Qt::QueuedConnection);
 }
 
-void QtMaterialPanelModel::applyMaterialIds(const QVector<QString>& ids)
+void QtMaterialPanelModel::takeMaterialIds()
+{
+    std::vector<std::string> ids;
+    {
+        boost::lock_guard<boost::mutex> lock(handoffMutex);
+        ids.swap(handoffIds);
+        handoffPosted = false;
+    }
+    applyMaterialIds(ids);
+}
+
+void QtMaterialPanelModel::applyMaterialIds(const std::vector<std::string>& ids)
 {
     beginResetModel();
-    materialIds = ids;
+    materialIds.clear();
+    materialIds.reserve(static_cast<int>(ids.size()));
+    for (const std::string& id : ids)
+        materialIds.push_back(QString::fromStdString(id));
     layOut();
     endResetModel();
 }

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <deque>
+#include <string>
+#include <vector>
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -54,10 +56,14 @@ public:
     void handleSceneAttached(core::event::Event event);
     void handleSceneUpdate(core::event::Event event);
 
+private slots:
+    // GUI thread: takes the ids the scene thread handed over.
+    void takeMaterialIds();
+
 private:
     void queueReload();
     // GUI thread: the reset around the new ids.
-    void applyMaterialIds(const QVector<QString>& ids);
+    void applyMaterialIds(const std::vector<std::string>& ids);
     void layOut();
 
     // Set by attach on the binding thread, read by the queued reloads on the
@@ -73,6 +79,12 @@ private:
     std::deque<boost::function<void()>> workQueue;
     // Guards workQueue, scene and the raising and clearing of pending.
     boost::mutex queueMutex;
+    // The ids gathered last on the scene thread, waiting for the GUI thread;
+    // only the newest list matters. Handed over under our own mutex rather
+    // than inside the queued call, whose synchronisation is Qt's.
+    boost::mutex handoffMutex;
+    std::vector<std::string> handoffIds;
+    bool handoffPosted = false;
 };
 
 } // namespace qt

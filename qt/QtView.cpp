@@ -515,19 +515,29 @@ void QtView::handleObjectPicked(core::event::Event event)
     unsigned int primitiveIndex = 0;
     if (!readUnsigned(data.getArg(2), instanceIndex) || !readUnsigned(data.getArg(3), primitiveIndex))
         return;
-    const std::string nodeID = data.getArg(1);
     // The answer may come on the scene thread, which holds the scene lock,
     // or from inside the engine's update: the material is bound later, on
     // the GUI thread, where the lock can be taken and droppedMaterialId
     // lives. A view destroyed meanwhile drops the call.
-    QMetaObject::invokeMethod(
-        this,
-        [this, nodeID, instanceIndex, primitiveIndex]() {
-            const std::string materialID = droppedMaterialId;
-            loadMaterial(materialID, nodeID, instanceIndex, primitiveIndex);
-            droppedMaterialId.clear();
-        },
-        Qt::QueuedConnection);
+    {
+        boost::lock_guard<boost::mutex> lock(pickedMutex);
+        pickedPrimitives.push_back(PickedPrimitive{data.getArg(1), instanceIndex, primitiveIndex});
+    }
+    QMetaObject::invokeMethod(this, "applyPickedMaterials", Qt::QueuedConnection);
+}
+
+void QtView::applyPickedMaterials()
+{
+    std::deque<PickedPrimitive> picked;
+    {
+        boost::lock_guard<boost::mutex> lock(pickedMutex);
+        picked.swap(pickedPrimitives);
+    }
+    for (const PickedPrimitive& target : picked) {
+        const std::string materialID = droppedMaterialId;
+        droppedMaterialId.clear();
+        loadMaterial(materialID, target.nodeID, target.instanceIndex, target.primitiveIndex);
+    }
 }
 
 void QtView::handleDisplayMessageAt(core::event::Event event)

@@ -172,9 +172,23 @@ protected:
     std::list<boost::function<void()>> deferredCalls;
     std::list<boost::shared_ptr<core::interfaces::IOpenGLHandler>> glHandlers;
 
+private slots:
+    // GUI thread: binds the dropped material for the picks handed over.
+    void applyPickedMaterials();
+
 private:
+    struct PickedPrimitive {
+        std::string nodeID;
+        unsigned int instanceIndex;
+        unsigned int primitiveIndex;
+    };
+
     // Where no GL context exists yet, the logo waits for initializeGL.
     QImage pendingLogo;
+    // "DropMaterial" answers waiting for the GUI thread, handed over under
+    // our own mutex rather than inside the queued call.
+    boost::mutex pickedMutex;
+    std::deque<PickedPrimitive> pickedPrimitives;
 };
 
 } // namespace qt

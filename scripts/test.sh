@@ -39,7 +39,10 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 echo "== ThreadSanitizer"
 build build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELMARIS_SANITIZE=thread \
     -DVELMARIS_BUILD_BENCHMARKS=OFF -DVELMARIS_BUILD_EXAMPLES=OFF -DVELMARIS_THREADED_TESTS_ONLY=ON
-TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+# Qt, Mesa, X and GLib are not instrumented: their own memory accesses are
+# not checked (their locks still count), and tests/tsan.supp names what
+# remains of theirs.
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$PWD/tests/tsan.supp \
     run_tests build/tsan
 
 if [ -x scripts/fuzz.sh ]; then

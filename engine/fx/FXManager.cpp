@@ -1,5 +1,8 @@
 #include "engine/fx/FXManager.h"
 
+#include <sys/stat.h>
+
+#include "engine/EngineLog.h"
 #include "engine/fx/FXParser.h"
 #include "scene/material/Effect.h"
 #include "scene/material/Material.h"
@@ -12,6 +15,7 @@ FXManager::FXManager()
 {
     defaultEffect.reset(new FXEffect("defaultEffect", "default.cgfx"));
     load(*defaultEffect);
+    effects.emplace(defaultEffect->getID(), defaultEffect);
 }
 
 void FXManager::addSearchPath(const std::string& folder)
@@ -26,7 +30,67 @@ std::vector<std::string> FXManager::getSearchPaths() const
     return searchPaths;
 }
 
-void FXManager::load(FXEffect&) const {}
+namespace {
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat info;
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string baseName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+// Reads and parses outside the manager's mutex (file I/O); the search paths
+// are copied first.
+void FXManager::load(FXEffect& effect) const
+{
+    const std::string name = effect.getFileName();
+    std::vector<std::string> candidates;
+    if (!name.empty()) {
+        candidates.push_back(name);
+        const bool relative = name[0] != '/';
+        for (const std::string& folder : getSearchPaths()) {
+            if (relative)
+                candidates.push_back(folder + "/" + name);
+            candidates.push_back(folder + "/" + baseName(name));
+        }
+    }
+    std::string resolved;
+    for (const std::string& candidate : candidates)
+        if (isRegularFile(candidate)) {
+            resolved = candidate;
+            break;
+        }
+
+    std::string code, error;
+    if (resolved.empty()) {
+        if (baseName(name) == "default.cgfx") {
+            // The default effect works without its file.
+            code = FXParser::defaultEffectCode();
+        } else {
+            logEngine("Effect ", effect.getID(), ": file \"", name, "\" not found");
+            effect.setLoaded(std::string(), std::string(), FXEffectDescription(), false);
+            return;
+        }
+    } else if (!FXParser::readFile(resolved, code, error)) {
+        logEngine("Effect ", effect.getID(), ": cannot read \"", resolved, "\": ", error);
+        effect.setLoaded(resolved, std::string(), FXEffectDescription(), false);
+        return;
+    }
+    FXEffectDescription description;
+    if (!FXParser::parse(code, description, error)) {
+        logEngine("Effect ", effect.getID(), ": \"", (resolved.empty() ? name : resolved), "\" ", error);
+        effect.setLoaded(resolved, code, FXEffectDescription(), false);
+        return;
+    }
+    effect.setLoaded(resolved, code, std::move(description), true);
+}
 
 boost::shared_ptr<FXEffect> FXManager::addEffect(boost::shared_ptr<scene::Effect> effect)
 {
@@ -55,6 +119,13 @@ boost::shared_ptr<FXMaterial> FXManager::addMaterial(boost::shared_ptr<scene::Ma
     auto effect = effects.find(material->getEffectID());
     boost::shared_ptr<FXMaterial> made(
         new FXMaterial(material->getMaterialID(), effect != effects.end() ? effect->second : defaultEffect));
+    // The scene's values, where they fit the effect's parameters.
+    for (const auto& sceneParameter : material->getMaterialParameters()) {
+        if (!sceneParameter)
+            continue;
+        if (auto parameter = made->getParameterByName(sceneParameter->getName()))
+            parameter->setParameterValue(sceneParameter->getValue());
+    }
     return materials.emplace(made->getID(), made).first->second;
 }
 
@@ -96,8 +167,31 @@ boost::shared_ptr<FXEffect> FXManager::getDefaultEffect() const
 
 bool FXManager::reloadEffect(boost::shared_ptr<FXEffect> effect)
 {
-    (void)effect;
-    return false;
+    if (!effect)
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto found = effects.find(effect->getID());
+        const bool held = (found != effects.end() && found->second == effect) || effect == defaultEffect;
+        if (!held)
+            return false;
+    }
+    load(*effect);
+    std::vector<boost::shared_ptr<FXMaterial>> users;
+    boost::shared_ptr<core::event::EventManager> events;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& entry : materials)
+            if (entry.second->getFXEffect() == effect)
+                users.push_back(entry.second);
+        events = eventManager;
+    }
+    for (const auto& material : users)
+        material->rebuildParameters();
+    // Raised without the mutex: a listener may call back into the manager.
+    if (events)
+        events->triggerEvent("EffectReloaded", effect->getID());
+    return true;
 }
 
 void FXManager::setEventManager(boost::shared_ptr<core::event::EventManager> manager)

@@ -1,15 +1,91 @@
 #include "engine/window/Window.h"
 
+#include <Eigen/Geometry>
+#include <Eigen/LU>
+#include <cmath>
+#include <deque>
+#include <locale>
 #include <mutex>
+#include <set>
+#include <sstream>
 
+#include <boost/bind/bind.hpp>
+#include <Eigen/LU>
+#include <QOpenGLContext>
+
+#include "engine/EngineLog.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/scenegraph/RenderSceneData.h"
 #include "engine/scenegraph/RenderSceneGraph.h"
+#include "engine/scenegraph/SceneCopy.h"
+#include "engine/scenegraph/ScenePicker.h"
 #include "engine/window/Layout.h"
 #include "scene/SceneManager.h"
+#include "scene/material/Effect.h"
+#include "scene/material/Material.h"
 
 namespace velmaris {
 namespace engine {
 namespace window {
+
+namespace {
+
+struct ParameterChange {
+    std::string materialID;
+    std::string name;
+    std::string value;
+};
+
+struct PickRequest {
+    int x;
+    int y;
+    std::string tag;
+};
+
+std::string trim(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return std::string();
+    const std::size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+// Holds the scene lock for a scope.
+class SceneLock {
+public:
+    explicit SceneLock(scene::SceneManager& scene) : scene(scene) { scene.lockScene(); }
+    ~SceneLock() { scene.unlockScene(); }
+    SceneLock(const SceneLock&) = delete;
+    SceneLock& operator=(const SceneLock&) = delete;
+
+private:
+    scene::SceneManager& scene;
+};
+
+Eigen::Matrix4f perspective(float yfovDegrees, float aspect, float znear, float zfar)
+{
+    const float f = 1.0f / std::tan(yfovDegrees * 3.14159265f / 360.0f);
+    Eigen::Matrix4f m = Eigen::Matrix4f::Zero();
+    m(0, 0) = f / aspect;
+    m(1, 1) = f;
+    m(2, 2) = (zfar + znear) / (znear - zfar);
+    m(2, 3) = 2.0f * zfar * znear / (znear - zfar);
+    m(3, 2) = -1.0f;
+    return m;
+}
+
+Eigen::Matrix4f orthographic(float halfWidth, float halfHeight, float znear, float zfar)
+{
+    Eigen::Matrix4f m = Eigen::Matrix4f::Identity();
+    m(0, 0) = 1.0f / halfWidth;
+    m(1, 1) = 1.0f / halfHeight;
+    m(2, 2) = -2.0f / (zfar - znear);
+    m(2, 3) = -(zfar + znear) / (zfar - znear);
+    return m;
+}
+
+} // namespace
 
 struct Window::Impl {
     std::string name;
@@ -23,22 +99,146 @@ struct Window::Impl {
     boost::shared_ptr<fx::FXRenderTarget> colorTarget{new fx::FXRenderTarget(fx::FXRenderTarget::Kind::Color)};
     boost::shared_ptr<scene::SceneManager> scene;
     Eigen::Vector2i size{1, 1};
-    Eigen::Vector4f background{0.2f, 0.2f, 0.25f, 1.0f};
+    Eigen::Vector4f background{0.18f, 0.2f, 0.24f, 1.0f};
     bool inited = false;
+
+    // Work handed over by event handlers and requestPick, from any thread;
+    // update() takes it out under the mutex and applies it without it.
+    std::mutex queueMutex;
+    std::deque<ParameterChange> parameterChanges;
+    std::deque<PickRequest> picks;
+    std::set<std::string> dirtyMeshes;
+    bool cameraRequested = false;
+    std::string requestedCamera;
+
+    // GUI thread only.
+    std::string activeCameraSID;
+    std::set<std::string> pendingDirty;
+    std::set<std::string> knownEffects;
+    std::set<std::string> knownMaterials;
+    // What the viewing camera was last seeded from.
+    bool seeded = false;
+    std::string seededSID;
+    Eigen::Matrix4f seededWorld = Eigen::Matrix4f::Identity();
+    Eigen::Vector3f seededMin{0.0f, 0.0f, 0.0f}, seededMax{0.0f, 0.0f, 0.0f};
+
+    void seedCamera();
+    renderer::FrameView frameView() const;
 };
+
+void Window::Impl::seedCamera()
+{
+    const scenegraph::RenderSceneData& data = renderScene->getData();
+    const Eigen::Vector3f center = 0.5f * (data.boundsMin + data.boundsMax);
+    const float radius = std::max(0.5f * (data.boundsMax - data.boundsMin).norm(), 1e-3f);
+    const scenegraph::RenderCamera& camera = data.camera;
+    if (camera.valid) {
+        if (seeded && seededSID == camera.sid && seededWorld == camera.world)
+            return;
+        const Eigen::Vector3f eye = camera.world.block<3, 1>(0, 3);
+        Eigen::Vector3f forward = camera.world.block<3, 3>(0, 0) * Eigen::Vector3f(0.0f, 0.0f, -1.0f);
+        Eigen::Vector3f up = camera.world.block<3, 3>(0, 0) * Eigen::Vector3f(0.0f, 1.0f, 0.0f);
+        if (!(forward.norm() > 0.0f))
+            forward = Eigen::Vector3f(0.0f, 0.0f, -1.0f);
+        forward.normalize();
+        // Orbit around the point in front of the camera at the scene's depth.
+        const float depth = std::max((center - eye).dot(forward), radius);
+        cameraHandler->setView(eye, eye + forward * depth, up);
+        seededSID = camera.sid;
+        seededWorld = camera.world;
+    } else {
+        const bool boundsMoved = (data.boundsMin - seededMin).norm() > 0.01f * radius ||
+                                 (data.boundsMax - seededMax).norm() > 0.01f * radius;
+        if (seeded && seededSID.empty() && !boundsMoved)
+            return;
+        const float distance = radius / std::sin(22.5f * 3.14159265f / 180.0f) * 1.1f;
+        cameraHandler->setView(center + Eigen::Vector3f(0.0f, 0.0f, distance), center, Eigen::Vector3f::UnitY());
+        seededSID.clear();
+        seededMin = data.boundsMin;
+        seededMax = data.boundsMax;
+    }
+    seeded = true;
+}
+
+renderer::FrameView Window::Impl::frameView() const
+{
+    const scenegraph::RenderSceneData& data = renderScene->getData();
+    renderer::FrameView frame;
+    frame.view = cameraHandler->getViewMatrix();
+    frame.eye = cameraHandler->getEye();
+    const Eigen::Vector3f center = 0.5f * (data.boundsMin + data.boundsMax);
+    const float radius = std::max(0.5f * (data.boundsMax - data.boundsMin).norm(), 1e-3f);
+    // Planes around the scene as seen from where the eye is now, so orbiting
+    // and zooming never clip it.
+    const float distance = (frame.eye - center).norm();
+    const float zfar = distance + 2.0f * radius;
+    const float znear = std::max(distance - 2.0f * radius, zfar * 1e-4f);
+    const float aspect = static_cast<float>(size.x()) / static_cast<float>(std::max(size.y(), 1));
+    if (data.camera.valid && data.camera.orthographic) {
+        const float half = std::max((cameraHandler->getTarget() - frame.eye).norm() * 0.4142f, 1e-3f);
+        frame.projection = orthographic(half * aspect, half, znear, zfar);
+    } else {
+        float yfov = data.camera.valid ? data.camera.yfov : 45.0f;
+        if (!(yfov > 1.0f && yfov < 170.0f))
+            yfov = 45.0f;
+        frame.projection = perspective(yfov, aspect, znear, zfar);
+    }
+    return frame;
+}
 
 Window::Window(boost::shared_ptr<core::event::EventManager> manager, std::string name) : impl(new Impl)
 {
     impl->name = std::move(name);
     impl->logicManager->addInputHandler(impl->cameraHandler);
     boost::shared_ptr<Viewport> viewport(new Viewport(impl->renderer));
-    impl->layout.reset(new Layout(viewport, Layout::PickHandler()));
+    Impl* state = impl.get();
+    impl->layout.reset(new Layout(viewport, [state](int x, int y, const std::string& tag) {
+        std::lock_guard<std::mutex> lock(state->queueMutex);
+        state->picks.push_back(PickRequest{x, y, tag});
+    }));
+
+    // The handlers only queue; update() applies on the GUI thread.
+    registerHandler("ChangeMaterialParameter", [state](core::event::Event event) {
+        const std::string& raw = event.getEventData().getData();
+        const std::size_t first = raw.find(',');
+        const std::size_t second = first == std::string::npos ? std::string::npos : raw.find(',', first + 1);
+        if (second == std::string::npos)
+            return;
+        ParameterChange change{trim(raw.substr(0, first)), trim(raw.substr(first + 1, second - first - 1)),
+            trim(raw.substr(second + 1))};
+        if (change.materialID.empty() || change.name.empty())
+            return;
+        std::lock_guard<std::mutex> lock(state->queueMutex);
+        state->parameterChanges.push_back(std::move(change));
+    });
+    registerHandler("ActiveCamera", [state](core::event::Event event) {
+        std::lock_guard<std::mutex> lock(state->queueMutex);
+        state->cameraRequested = true;
+        state->requestedCamera = event.getEventData().getArg(1);
+    });
+    registerHandler("GeometryTopologyUpdate", [state](core::event::Event event) {
+        const std::string id = event.getEventData().getArg(1);
+        if (id.empty())
+            return;
+        std::lock_guard<std::mutex> lock(state->queueMutex);
+        state->dirtyMeshes.insert(id);
+    });
     setEventManager(std::move(manager));
 }
 
 Window::~Window()
 {
+    // No handler may run on a half-destroyed window.
     setEventManager(boost::shared_ptr<core::event::EventManager>());
+    // GL objects go with the context that made them, when it is current
+    // (the view makes it so before dropping the window).
+    if (QOpenGLContext::currentContext()) {
+        impl->renderer->release();
+        impl->colorTarget->release();
+        for (unsigned int i = 0; i < impl->renderScene->getLightManager()->getLightCount(); ++i)
+            if (auto map = impl->renderScene->getLightManager()->getLightAt(i)->getShadowMap())
+                map->release();
+    }
 }
 
 void Window::setEventManager(boost::shared_ptr<core::event::EventManager> manager)
@@ -61,17 +261,106 @@ std::string Window::getName() const { return impl->name; }
 
 bool Window::init()
 {
-    impl->inited = impl->colorTarget->resize(impl->size.x(), impl->size.y());
-    return impl->inited;
+    if (impl->inited)
+        return true;
+    if (!QOpenGLContext::currentContext()) {
+        logEngine("Window ", impl->name, ": init needs a current GL context");
+        return false;
+    }
+    if (!impl->renderer->init())
+        return false;
+    if (!impl->colorTarget->resize(impl->size.x(), impl->size.y())) {
+        logEngine("Window ", impl->name, ": the colour render target could not be made");
+        return false;
+    }
+    impl->inited = true;
+    return true;
 }
 
 bool Window::isInited() const { return impl->inited; }
 
-void Window::attach(boost::shared_ptr<scene::SceneManager> scene) { impl->scene = std::move(scene); }
+void Window::attach(boost::shared_ptr<scene::SceneManager> scene)
+{
+    impl->scene = std::move(scene);
+    impl->knownMaterials.clear();
+    impl->knownEffects.clear();
+    impl->seeded = false;
+    impl->activeCameraSID.clear();
+    scenegraph::RenderSceneData& data = impl->renderScene->getData();
+    data = scenegraph::RenderSceneData();
+}
+
 boost::shared_ptr<scene::SceneManager> Window::getSceneManager() const { return impl->scene; }
 
-void Window::update() {}
-void Window::render() {}
+void Window::update()
+{
+    std::deque<ParameterChange> changes;
+    std::deque<PickRequest> picks;
+    {
+        std::lock_guard<std::mutex> lock(impl->queueMutex);
+        changes.swap(impl->parameterChanges);
+        picks.swap(impl->picks);
+        impl->pendingDirty.insert(impl->dirtyMeshes.begin(), impl->dirtyMeshes.end());
+        impl->dirtyMeshes.clear();
+        if (impl->cameraRequested) {
+            impl->activeCameraSID = impl->requestedCamera;
+            impl->cameraRequested = false;
+            impl->seeded = false;
+        }
+    }
+
+    scenegraph::RenderSceneData& data = impl->renderScene->getData();
+    if (impl->scene) {
+        scenegraph::SceneCopyResult result;
+        {
+            SceneLock lock(*impl->scene);
+            scenegraph::SceneCopy::copy(*impl->scene, data, impl->activeCameraSID, impl->pendingDirty,
+                impl->knownEffects, impl->knownMaterials, result);
+        }
+        // File reading and hierarchy building run without the scene lock.
+        for (const auto& effect : result.effects)
+            if (impl->fxManager->addEffect(effect))
+                impl->knownEffects.insert(effect->getID());
+        for (const auto& material : result.materials)
+            if (impl->fxManager->addMaterial(material))
+                impl->knownMaterials.insert(material->getMaterialID());
+        scenegraph::ScenePicker::prepare(data);
+        impl->seedCamera();
+    }
+
+    for (const ParameterChange& change : changes) {
+        auto material = impl->fxManager->getFXMaterial(change.materialID);
+        auto parameter = material ? material->getParameterByName(change.name) : boost::shared_ptr<fx::FXMaterialParameter>();
+        if (!parameter) {
+            logEngine("ChangeMaterialParameter: no parameter \"", change.name, "\" in material \"", change.materialID, "\"");
+            continue;
+        }
+        if (!parameter->setParameterValue(change.value)) {
+            logEngine("ChangeMaterialParameter: \"", change.value, "\" does not fit parameter \"", change.name, "\"");
+            continue;
+        }
+        triggerEvent("MaterialParameterUpdated", change.materialID + "," + change.name);
+    }
+
+    for (const PickRequest& request : picks) {
+        const PickResult result = pick(request.x, request.y);
+        if (!result.hit)
+            continue;
+        std::ostringstream text;
+        text.imbue(std::locale::classic());
+        text << result.nodeID << ',' << result.instanceIndex << ',' << result.primitiveIndex << ','
+             << result.triangleIndex << ',' << result.distance << ',' << request.tag;
+        triggerEvent("ObjectPicked", text.str());
+    }
+}
+
+void Window::render()
+{
+    if (!impl->inited)
+        return;
+    impl->renderer->render(*impl->renderScene, *impl->fxManager, *impl->pipeline, impl->frameView(), *impl->colorTarget,
+        impl->background);
+}
 
 boost::shared_ptr<fx::FXRenderTarget> Window::getColorRenderTarget() const { return impl->colorTarget; }
 
@@ -80,6 +369,8 @@ void Window::resize(const Eigen::Vector2i& size) { resize(size.x(), size.y()); }
 void Window::resize(int width, int height)
 {
     impl->size = Eigen::Vector2i(width > 0 ? width : 1, height > 0 ? height : 1);
+    if (auto viewport = impl->layout ? impl->layout->getViewport() : boost::shared_ptr<Viewport>())
+        viewport->setRectangle(0, 0, impl->size.x(), impl->size.y());
     if (impl->inited)
         impl->colorTarget->resize(impl->size.x(), impl->size.y());
 }
@@ -90,12 +381,46 @@ boost::shared_ptr<scenegraph::IRenderScene> Window::getRenderScene() const { ret
 boost::shared_ptr<fx::FXManager> Window::getFXManager() const { return impl->fxManager; }
 boost::shared_ptr<fx::FXPipeline> Window::getFXPipeline() const { return impl->pipeline; }
 
-PickResult Window::pick(int, int) const { return PickResult(); }
+PickResult Window::pick(int x, int y) const
+{
+    PickResult result;
+    const renderer::FrameView frame = impl->frameView();
+    Eigen::Matrix4f inverse;
+    bool invertible = false;
+    (frame.projection * frame.view).computeInverseWithCheck(inverse, invertible);
+    if (!invertible)
+        return result;
+    const float nx = 2.0f * (static_cast<float>(x) + 0.5f) / static_cast<float>(impl->size.x()) - 1.0f;
+    const float ny = 2.0f * (static_cast<float>(y) + 0.5f) / static_cast<float>(impl->size.y()) - 1.0f;
+    const Eigen::Vector4f nearPoint = inverse * Eigen::Vector4f(nx, ny, -1.0f, 1.0f);
+    const Eigen::Vector4f farPoint = inverse * Eigen::Vector4f(nx, ny, 1.0f, 1.0f);
+    if (nearPoint.w() == 0.0f || farPoint.w() == 0.0f)
+        return result;
+    const Eigen::Vector3f from = nearPoint.head<3>() / nearPoint.w();
+    const Eigen::Vector3f to = farPoint.head<3>() / farPoint.w();
+    // From the eye for a perspective view; from the near plane otherwise.
+    const bool orthographic = impl->renderScene->getData().camera.valid && impl->renderScene->getData().camera.orthographic;
+    const Eigen::Vector3f origin = orthographic ? from : frame.eye;
+    const scenegraph::ScenePick hit = scenegraph::ScenePicker::pick(impl->renderScene->getData(), origin, to - origin);
+    if (!hit.hit)
+        return result;
+    result.hit = true;
+    result.nodeID = hit.nodeID;
+    result.instanceIndex = hit.instanceIndex;
+    result.primitiveIndex = hit.primitiveIndex;
+    result.triangleIndex = hit.faceIndex;
+    result.distance = hit.distance;
+    return result;
+}
 
 void Window::setBackgroundColor(const Eigen::Vector4f& color) { impl->background = color; }
 Eigen::Vector4f Window::getBackgroundColor() const { return impl->background; }
 
-std::string Window::getActiveCameraSID() const { return std::string(); }
+std::string Window::getActiveCameraSID() const
+{
+    const scenegraph::RenderCamera& camera = impl->renderScene->getData().camera;
+    return camera.valid ? camera.sid : std::string();
+}
 
 } // namespace window
 } // namespace engine

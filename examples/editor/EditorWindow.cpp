@@ -13,6 +13,7 @@
 #include <boost/make_shared.hpp>
 
 #include "engine/window/ILayout.h"
+#include "engine/window/Window.h"
 #include "ply/PlyReader.h"
 #include "ply/PlyWriter.h"
 #include "qt/QtMaterialPanel.h"
@@ -30,7 +31,7 @@ const int clickSlop = 4;
 
 EditorWindow::EditorWindow(QWidget* parent)
     : QMainWindow(parent), core::event::EventBase(), events(boost::make_shared<core::event::EventManager>(true)),
-      view(nullptr), materialPanel(nullptr), materialDock(nullptr), attached(false)
+      view(nullptr), materialPanel(nullptr), materialDock(nullptr)
 {
     setWindowTitle(tr("Velmaris Editor"));
 
@@ -39,6 +40,7 @@ EditorWindow::EditorWindow(QWidget* parent)
     view->setEventManager(events);
     view->installEventFilter(this);
     setCentralWidget(view);
+    connect(view, &QOpenGLWidget::frameSwapped, this, [this]() { attachScene(); });
 
     materialDock = new QDockWidget(tr("Materials"), this);
     materialDock->setObjectName("MaterialDock");
@@ -86,7 +88,6 @@ bool EditorWindow::openFile(const QString& path, bool interactive)
     }
     const boost::shared_ptr<scene::SceneManager> previous = scene;
     scene = loaded;
-    attached = false;
     attachScene();
     if (previous)
         previous->stop();
@@ -133,11 +134,13 @@ void EditorWindow::showEvent(QShowEvent* event)
 void EditorWindow::attachScene()
 {
     // The engine window exists once the view has been shown.
-    if (attached || !scene || !view->getWindow())
+    const boost::shared_ptr<engine::window::Window> window = view->getWindow();
+    if (!scene || !window || (window == attachedWindow.lock() && scene == attachedScene))
         return;
     view->attach(scene);
     materialPanel->setSceneManager(scene);
-    attached = true;
+    attachedWindow = window;
+    attachedScene = scene;
     triggerEvent("SceneAttached", "");
     view->update();
 }

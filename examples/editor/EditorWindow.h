@@ -6,6 +6,7 @@
 #include <QPoint>
 
 #include <boost/shared_ptr.hpp>
+#include <boost/weak_ptr.hpp>
 
 #include "core/event/EventBase.h"
 #include "core/event/EventManager.h"
@@ -14,6 +15,11 @@
 class QDockWidget;
 
 namespace velmaris {
+namespace engine {
+namespace window {
+class Window;
+} // namespace window
+} // namespace engine
 namespace qt {
 class QtMaterialPanel;
 class QtView;
@@ -50,7 +56,8 @@ private slots:
     void saveAs();
 
 private:
-    // Gives the scene to the widgets once the view has its engine window.
+    // Gives the scene to the widgets once the view has its engine window,
+    // and again to each new window the view makes with a new GL context.
     void attachScene();
     void handleObjectPicked(core::event::Event event);
     void handleSelectObject(core::event::Event event);
@@ -61,7 +68,9 @@ private:
     qt::QtMaterialPanel* materialPanel;
     QDockWidget* materialDock;
     QPoint pressPosition;
-    bool attached;
+    // The engine window and the scene last attached.
+    boost::weak_ptr<engine::window::Window> attachedWindow;
+    boost::shared_ptr<scene::SceneManager> attachedScene;
 };
 
 } // namespace editor

@@ -235,6 +235,38 @@ TEST_F(ViewGLTest, TheLogoStandsInTheLowerRightCorner)
               QColor(0, 255, 0));
 }
 
+TEST_F(ViewGLTest, StatisticsShadowMapsAndCursorTextAreDrawnOverTheScene)
+{
+    scene->createNewLight(velmaris::scene::Light::POINT, "lamp", "lamp_node", "");
+    ASSERT_EQ(scene->getLightLibrary().size(), 1u);
+    showView();
+    view->attach(scene);
+    ASSERT_TRUE(frames(2));
+    const QColor background = backgroundOf(*view);
+    auto brightIn = [](const QImage& image, QRect area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += qGray(image.pixel(x, y)) > 200;
+        return n;
+    };
+    // Thumbnail slot 0 spans x 110 to 310 and 11 to 210 below the top.
+    const QRect statsTitle(16, 16, 150, 24);
+    const QImage before = onScreen();
+    EXPECT_TRUE(near(before.pixelColor(200, 100), background));
+    EXPECT_EQ(brightIn(before, statsTitle), 0);
+
+    view->setShowStats(true);
+    view->showStringAtCursor("Here");
+    QTest::mouseMove(view.get(), QPoint(60, 150));
+    ASSERT_TRUE(frames(3));
+    const QImage after = onScreen();
+    EXPECT_FALSE(near(after.pixelColor(200, 100), background)) << "the light's shadow map";
+    EXPECT_GT(brightIn(after, statsTitle), 10) << "the statistics title";
+    // The cursor box: (180, 180, 200) fill from the mouse position down.
+    EXPECT_TRUE(near(after.pixelColor(62, 152), QColor(180, 180, 200), 40));
+}
+
 TEST_F(ViewGLTest, AMessageIsShownOnScreenWhileItLasts)
 {
     showView();

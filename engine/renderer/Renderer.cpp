@@ -1,0 +1,775 @@
+#include "engine/renderer/Renderer.h"
+
+#include <Eigen/Geometry>
+#include <Eigen/LU>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include <QImage>
+
+#include <sys/stat.h>
+
+#include "engine/EngineLog.h"
+#include "engine/renderer/GL.h"
+#include "engine/scenegraph/RenderSceneData.h"
+
+namespace velmaris {
+namespace engine {
+namespace renderer {
+
+namespace {
+
+constexpr int maxLights = 8;
+constexpr int shadowMapSize = 512;
+
+const char* const surfaceVertex = R"(#version 120
+attribute vec3 aPosition;
+attribute vec3 aNormal;
+attribute vec2 aTexcoord;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+uniform mat3 uNormalMatrix;
+varying vec3 vWorld;
+varying vec3 vNormal;
+varying vec2 vTexcoord;
+void main()
+{
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    vNormal = uNormalMatrix * aNormal;
+    vTexcoord = aTexcoord;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+const char* const surfaceFragment = R"(#version 120
+uniform vec4 uDiffuse;
+uniform vec4 uSpecular;
+uniform float uShininess;
+uniform vec3 uAmbient;
+uniform sampler2D uTexture;
+uniform float uUseTexture;
+uniform float uLit;
+uniform int uLightCount;
+uniform vec4 uLightPosition[8];
+uniform vec3 uLightColor[8];
+uniform vec3 uEye;
+varying vec3 vWorld;
+varying vec3 vNormal;
+varying vec2 vTexcoord;
+void main()
+{
+    vec4 base = uDiffuse;
+    if (uUseTexture > 0.5)
+        base *= texture2D(uTexture, vTexcoord);
+    if (uLit < 0.5) {
+        gl_FragColor = base;
+        return;
+    }
+    vec3 n = normalize(vNormal);
+    vec3 v = normalize(uEye - vWorld);
+    if (dot(n, v) < 0.0)
+        n = -n;
+    vec3 color = uAmbient * base.rgb;
+    for (int i = 0; i < 8; ++i) {
+        if (i >= uLightCount)
+            break;
+        vec3 l = uLightPosition[i].w == 0.0 ? normalize(uLightPosition[i].xyz)
+                                            : normalize(uLightPosition[i].xyz - vWorld);
+        float d = max(dot(n, l), 0.0);
+        float s = 0.0;
+        if (d > 0.0)
+            s = pow(max(dot(n, normalize(l + v)), 0.0), uShininess);
+        color += uLightColor[i] * (base.rgb * d + uSpecular.rgb * s);
+    }
+    gl_FragColor = vec4(color, base.a);
+}
+)";
+
+const char* const depthVertex = R"(#version 120
+attribute vec3 aPosition;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+void main()
+{
+    gl_Position = uViewProjection * (uModel * vec4(aPosition, 1.0));
+}
+)";
+
+const char* const depthFragment = R"(#version 120
+void main()
+{
+    gl_FragColor = vec4(1.0);
+}
+)";
+
+const char* const postVertex = R"(#version 120
+varying vec2 vUV;
+void main()
+{
+    vUV = gl_MultiTexCoord0.xy;
+    gl_Position = gl_Vertex;
+}
+)";
+
+const char* const postFragment = R"(#version 120
+uniform sampler2D uScene;
+uniform vec4 uTint;
+uniform float uGray;
+uniform float uVignette;
+varying vec2 vUV;
+void main()
+{
+    vec4 c = texture2D(uScene, vUV);
+    c.rgb *= uTint.rgb;
+    float g = dot(c.rgb, vec3(0.299, 0.587, 0.114));
+    c.rgb = mix(c.rgb, vec3(g), clamp(uGray, 0.0, 1.0));
+    float d = distance(vUV, vec2(0.5));
+    c.rgb *= 1.0 - clamp(uVignette, 0.0, 1.0) * smoothstep(0.3, 0.75, d);
+    gl_FragColor = c;
+}
+)";
+
+GLuint compile(GLenum kind, const char* source)
+{
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {0};
+        glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
+        logEngine("Shader compile failed: ", log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint link(const char* vertex, const char* fragment)
+{
+    const GLuint vs = compile(GL_VERTEX_SHADER, vertex);
+    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
+    if (!vs || !fs) {
+        if (vs)
+            glDeleteShader(vs);
+        if (fs)
+            glDeleteShader(fs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    // Fixed attribute slots, shared by the surface and depth programs.
+    glBindAttribLocation(program, 0, "aPosition");
+    glBindAttribLocation(program, 1, "aNormal");
+    glBindAttribLocation(program, 2, "aTexcoord");
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {0};
+        glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
+        logEngine("Program link failed: ", log);
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// A material parameter known by one of its semantics, else one of its names
+// (both without regard to case).
+boost::shared_ptr<fx::FXMaterialParameter> findParameter(const fx::FXMaterial& material,
+    std::initializer_list<const char*> semantics, std::initializer_list<const char*> names)
+{
+    const unsigned int n = material.getParameterCount();
+    for (unsigned int i = 0; i < n; ++i) {
+        auto parameter = material.getParameterAt(i);
+        const std::string semantic = lower(parameter->getParameterSemantic());
+        for (const char* s : semantics)
+            if (!semantic.empty() && semantic == s)
+                return parameter;
+    }
+    for (unsigned int i = 0; i < n; ++i) {
+        auto parameter = material.getParameterAt(i);
+        const std::string name = lower(parameter->getParameterName());
+        for (const char* s : names)
+            if (name == s)
+                return parameter;
+    }
+    return boost::shared_ptr<fx::FXMaterialParameter>();
+}
+
+// The parameter's floats into `out` (up to its size); false when none.
+bool readFloats(const boost::shared_ptr<fx::FXMaterialParameter>& parameter, float* out, int size)
+{
+    if (!parameter)
+        return false;
+    const auto values = parameter->getParameterValues();
+    int k = 0;
+    for (const auto& value : values) {
+        if (k >= size)
+            break;
+        if (value.type() != typeid(float))
+            return false;
+        out[k++] = boost::any_cast<float>(value);
+    }
+    return k > 0;
+}
+
+std::string readText(const boost::shared_ptr<fx::FXMaterialParameter>& parameter)
+{
+    if (!parameter)
+        return std::string();
+    const auto values = parameter->getParameterValues();
+    if (values.empty() || values.front().type() != typeid(std::string))
+        return std::string();
+    return boost::any_cast<std::string>(values.front());
+}
+
+bool isRegularFile(const std::string& path)
+{
+    struct stat info;
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+Eigen::Matrix4f perspective(float yfovDegrees, float aspect, float znear, float zfar)
+{
+    const float f = 1.0f / std::tan(yfovDegrees * 3.14159265f / 360.0f);
+    Eigen::Matrix4f m = Eigen::Matrix4f::Zero();
+    m(0, 0) = f / aspect;
+    m(1, 1) = f;
+    m(2, 2) = (zfar + znear) / (znear - zfar);
+    m(2, 3) = 2.0f * zfar * znear / (znear - zfar);
+    m(3, 2) = -1.0f;
+    return m;
+}
+
+Eigen::Matrix4f orthographic(float halfWidth, float halfHeight, float znear, float zfar)
+{
+    Eigen::Matrix4f m = Eigen::Matrix4f::Identity();
+    m(0, 0) = 1.0f / halfWidth;
+    m(1, 1) = 1.0f / halfHeight;
+    m(2, 2) = -2.0f / (zfar - znear);
+    m(2, 3) = -(zfar + znear) / (zfar - znear);
+    return m;
+}
+
+Eigen::Matrix4f lookAt(const Eigen::Vector3f& eye, const Eigen::Vector3f& target, Eigen::Vector3f up)
+{
+    const Eigen::Vector3f f = (target - eye).normalized();
+    if (std::fabs(f.dot(up.normalized())) > 0.99f)
+        up = std::fabs(f.y()) < 0.99f ? Eigen::Vector3f::UnitY() : Eigen::Vector3f::UnitX();
+    const Eigen::Vector3f s = f.cross(up).normalized();
+    const Eigen::Vector3f u = s.cross(f);
+    Eigen::Matrix4f view = Eigen::Matrix4f::Identity();
+    view.block<1, 3>(0, 0) = s.transpose();
+    view.block<1, 3>(1, 0) = u.transpose();
+    view.block<1, 3>(2, 0) = -f.transpose();
+    view(0, 3) = -s.dot(eye);
+    view(1, 3) = -u.dot(eye);
+    view(2, 3) = f.dot(eye);
+    return view;
+}
+
+} // namespace
+
+struct GpuPrimitive {
+    GLuint buffer = 0;
+    GLsizei corners = 0;
+};
+
+struct GpuMesh {
+    unsigned long revision = 0;
+    std::vector<GpuPrimitive> primitives;
+};
+
+struct Renderer::GpuState {
+    GLuint surface = 0;
+    GLuint depth = 0;
+    GLuint post = 0;
+    struct {
+        GLint model, viewProjection, normalMatrix, diffuse, specular, shininess, ambient, texture, useTexture, lit,
+            lightCount, lightPosition, lightColor, eye;
+    } s{};
+    struct {
+        GLint model, viewProjection;
+    } d{};
+    struct {
+        GLint scene, tint, gray, vignette;
+    } p{};
+    std::map<std::string, GpuMesh> meshes;
+    std::map<std::string, GLuint> textures; // by resolved path; 0: could not be read
+    fx::FXRenderTarget sceneTarget{fx::FXRenderTarget::Kind::Color};
+    fx::FXRenderTarget pingTarget{fx::FXRenderTarget::Kind::Color};
+    fx::FXRenderTarget pongTarget{fx::FXRenderTarget::Kind::Color};
+    unsigned long shadowRevision = ~0ul;
+
+    void drawMeshes(const scenegraph::RenderSceneData& data, bool depthOnly, const Eigen::Matrix4f& viewProjection,
+        fx::FXManager& fxManager, const FrameView* frame, unsigned int& triangles, unsigned int& vertices);
+    void setMaterial(const std::string& materialID, fx::FXManager& fxManager);
+    GLuint texture(const std::string& file, const fx::FXEffect* effect, fx::FXManager& fxManager);
+};
+
+Renderer::Renderer() : gpu(new GpuState) {}
+
+Renderer::~Renderer() = default;
+
+bool Renderer::init()
+{
+    if (inited)
+        return true;
+    gpu->surface = link(surfaceVertex, surfaceFragment);
+    gpu->depth = link(depthVertex, depthFragment);
+    gpu->post = link(postVertex, postFragment);
+    if (!gpu->surface || !gpu->depth || !gpu->post) {
+        logEngine("Renderer: the GL programs could not be built");
+        release();
+        return false;
+    }
+    auto& s = gpu->s;
+    const GLuint sp = gpu->surface;
+    s.model = glGetUniformLocation(sp, "uModel");
+    s.viewProjection = glGetUniformLocation(sp, "uViewProjection");
+    s.normalMatrix = glGetUniformLocation(sp, "uNormalMatrix");
+    s.diffuse = glGetUniformLocation(sp, "uDiffuse");
+    s.specular = glGetUniformLocation(sp, "uSpecular");
+    s.shininess = glGetUniformLocation(sp, "uShininess");
+    s.ambient = glGetUniformLocation(sp, "uAmbient");
+    s.texture = glGetUniformLocation(sp, "uTexture");
+    s.useTexture = glGetUniformLocation(sp, "uUseTexture");
+    s.lit = glGetUniformLocation(sp, "uLit");
+    s.lightCount = glGetUniformLocation(sp, "uLightCount");
+    s.lightPosition = glGetUniformLocation(sp, "uLightPosition");
+    s.lightColor = glGetUniformLocation(sp, "uLightColor");
+    s.eye = glGetUniformLocation(sp, "uEye");
+    gpu->d.model = glGetUniformLocation(gpu->depth, "uModel");
+    gpu->d.viewProjection = glGetUniformLocation(gpu->depth, "uViewProjection");
+    gpu->p.scene = glGetUniformLocation(gpu->post, "uScene");
+    gpu->p.tint = glGetUniformLocation(gpu->post, "uTint");
+    gpu->p.gray = glGetUniformLocation(gpu->post, "uGray");
+    gpu->p.vignette = glGetUniformLocation(gpu->post, "uVignette");
+    inited = true;
+    return true;
+}
+
+void Renderer::release()
+{
+    if (gpu->surface)
+        glDeleteProgram(gpu->surface);
+    if (gpu->depth)
+        glDeleteProgram(gpu->depth);
+    if (gpu->post)
+        glDeleteProgram(gpu->post);
+    gpu->surface = gpu->depth = gpu->post = 0;
+    for (auto& entry : gpu->meshes)
+        for (GpuPrimitive& primitive : entry.second.primitives)
+            if (primitive.buffer)
+                glDeleteBuffers(1, &primitive.buffer);
+    gpu->meshes.clear();
+    for (auto& entry : gpu->textures)
+        if (entry.second)
+            glDeleteTextures(1, &entry.second);
+    gpu->textures.clear();
+    gpu->sceneTarget.release();
+    gpu->pingTarget.release();
+    gpu->pongTarget.release();
+    gpu->shadowRevision = ~0ul;
+    inited = false;
+}
+
+unsigned int Renderer::getBufferCount() const
+{
+    unsigned int count = 0;
+    for (const auto& entry : gpu->meshes)
+        for (const GpuPrimitive& primitive : entry.second.primitives)
+            count += primitive.buffer ? 1u : 0u;
+    return count;
+}
+
+GLuint Renderer::GpuState::texture(const std::string& file, const fx::FXEffect* effect, fx::FXManager& fxManager)
+{
+    if (file.empty())
+        return 0;
+    std::vector<std::string> candidates{file};
+    if (file[0] != '/') {
+        if (effect && !effect->getResolvedFileName().empty())
+            candidates.push_back(folderOf(effect->getResolvedFileName()) + "/" + file);
+        for (const std::string& folder : fxManager.getSearchPaths())
+            candidates.push_back(folder + "/" + file);
+    }
+    std::string resolved;
+    for (const std::string& candidate : candidates)
+        if (isRegularFile(candidate)) {
+            resolved = candidate;
+            break;
+        }
+    const std::string key = resolved.empty() ? file : resolved;
+    auto found = textures.find(key);
+    if (found != textures.end())
+        return found->second;
+    GLuint name = 0;
+    QImage image;
+    if (!resolved.empty() && image.load(QString::fromStdString(resolved))) {
+        const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888).mirrored();
+        glGenTextures(1, &name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba.width(), rgba.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+            rgba.constBits());
+        glBindTexture(GL_TEXTURE_2D, 0);
+    } else {
+        logEngine("Texture \"", file, "\" could not be read");
+    }
+    textures[key] = name; // a failed file is not tried again every frame
+    return name;
+}
+
+void Renderer::GpuState::setMaterial(const std::string& materialID, fx::FXManager& fxManager)
+{
+    float diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+    float specular[4] = {0.3f, 0.3f, 0.3f, 1.0f};
+    float shininess = 32.0f;
+    float ambient[4] = {0.15f, 0.15f, 0.15f, 1.0f};
+    bool lit = true;
+    GLuint textureName = 0;
+    boost::shared_ptr<fx::FXMaterial> material = fxManager.getFXMaterial(materialID);
+    if (material) {
+        readFloats(findParameter(*material, {"diffuse", "color", "basecolor"}, {"diffuse", "diffusecolor", "color", "basecolor"}),
+            diffuse, 4);
+        readFloats(findParameter(*material, {"specular"}, {"specular", "specularcolor"}), specular, 4);
+        readFloats(findParameter(*material, {"specularpower", "shininess"}, {"shininess", "specularpower"}), &shininess, 1);
+        readFloats(findParameter(*material, {"ambient"}, {"ambient", "ambientcolor"}), ambient, 4);
+        const std::string file = readText(findParameter(*material, {"diffusemap", "diffusetexture"},
+            {"diffusetexture", "diffusemap", "texture"}));
+        if (!file.empty())
+            textureName = texture(file, material->getFXEffect().get(), fxManager);
+        if (auto effect = material->getFXEffect())
+            lit = lower(effect->getTechniqueNameAt(material->getTechnique())).find("unlit") == std::string::npos;
+    }
+    glUniform4fv(s.diffuse, 1, diffuse);
+    glUniform4fv(s.specular, 1, specular);
+    glUniform1f(s.shininess, std::max(1.0f, shininess));
+    glUniform3fv(s.ambient, 1, ambient);
+    glUniform1f(s.lit, lit ? 1.0f : 0.0f);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, textureName);
+    glUniform1f(s.useTexture, textureName ? 1.0f : 0.0f);
+}
+
+void Renderer::GpuState::drawMeshes(const scenegraph::RenderSceneData& data, bool depthOnly,
+    const Eigen::Matrix4f& viewProjection, fx::FXManager& fxManager, const FrameView*, unsigned int& triangles,
+    unsigned int& vertices)
+{
+    glUniformMatrix4fv(depthOnly ? d.viewProjection : s.viewProjection, 1, GL_FALSE, viewProjection.data());
+    std::string currentMaterial;
+    bool haveMaterial = false;
+    for (const scenegraph::RenderNode& node : data.nodes) {
+        glUniformMatrix4fv(depthOnly ? d.model : s.model, 1, GL_FALSE, node.world.data());
+        if (!depthOnly) {
+            Eigen::Matrix3f normalMatrix = node.world.block<3, 3>(0, 0);
+            if (std::fabs(normalMatrix.determinant()) > 1e-12f)
+                normalMatrix = normalMatrix.inverse().transpose().eval();
+            glUniformMatrix3fv(s.normalMatrix, 1, GL_FALSE, normalMatrix.data());
+        }
+        for (const scenegraph::RenderInstance& instance : node.instances) {
+            auto mesh = meshes.find(instance.meshID);
+            auto copied = data.meshes.find(instance.meshID);
+            if (mesh == meshes.end() || copied == data.meshes.end())
+                continue;
+            for (std::size_t p = 0; p < mesh->second.primitives.size(); ++p) {
+                const GpuPrimitive& primitive = mesh->second.primitives[p];
+                if (!primitive.buffer || !primitive.corners)
+                    continue;
+                if (!depthOnly) {
+                    const std::string& materialID =
+                        p < instance.materialIDs.size() ? instance.materialIDs[p] : std::string("defaultMaterial");
+                    if (!haveMaterial || materialID != currentMaterial) {
+                        setMaterial(materialID, fxManager);
+                        currentMaterial = materialID;
+                        haveMaterial = true;
+                    }
+                }
+                glBindBuffer(GL_ARRAY_BUFFER, primitive.buffer);
+                const GLsizei stride = 8 * sizeof(float);
+                glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
+                if (!depthOnly) {
+                    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+                    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+                }
+                glDrawArrays(GL_TRIANGLES, 0, primitive.corners);
+                if (p < copied->second.primitives.size()) {
+                    triangles += copied->second.primitives[p].triangles;
+                    vertices += copied->second.primitives[p].vertexCount;
+                }
+            }
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void Renderer::render(scenegraph::RenderSceneGraph& sceneGraph, fx::FXManager& fxManager, fx::FXPipeline& pipeline,
+    const FrameView& frame, fx::FXRenderTarget& target, const Eigen::Vector4f& background)
+{
+    if (!inited || !target.getFramebufferID())
+        return;
+    scenegraph::RenderSceneData& data = sceneGraph.getData();
+
+    // Upload what changed since the last frame; the copies' arrays are then
+    // released, the buffers hold them.
+    for (auto it = gpu->meshes.begin(); it != gpu->meshes.end();) {
+        if (data.meshes.count(it->first)) {
+            ++it;
+            continue;
+        }
+        for (GpuPrimitive& primitive : it->second.primitives)
+            if (primitive.buffer)
+                glDeleteBuffers(1, &primitive.buffer);
+        it = gpu->meshes.erase(it);
+    }
+    for (auto& entry : data.meshes) {
+        GpuMesh& mesh = gpu->meshes[entry.first];
+        if (mesh.revision == entry.second.revision && mesh.primitives.size() == entry.second.primitives.size())
+            continue;
+        for (GpuPrimitive& primitive : mesh.primitives)
+            if (primitive.buffer)
+                glDeleteBuffers(1, &primitive.buffer);
+        mesh.primitives.assign(entry.second.primitives.size(), GpuPrimitive());
+        for (std::size_t p = 0; p < entry.second.primitives.size(); ++p) {
+            scenegraph::RenderPrimitive& source = entry.second.primitives[p];
+            const std::size_t corners = source.positions.size() / 3;
+            if (!corners)
+                continue;
+            std::vector<float> interleaved(corners * 8);
+            for (std::size_t c = 0; c < corners; ++c) {
+                float* out = interleaved.data() + 8 * c;
+                std::copy_n(source.positions.data() + 3 * c, 3, out);
+                std::copy_n(source.normals.data() + 3 * c, 3, out + 3);
+                std::copy_n(source.texcoords.data() + 2 * c, 2, out + 6);
+            }
+            GpuPrimitive& primitive = mesh.primitives[p];
+            glGenBuffers(1, &primitive.buffer);
+            glBindBuffer(GL_ARRAY_BUFFER, primitive.buffer);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)),
+                interleaved.data(), GL_STATIC_DRAW);
+            primitive.corners = static_cast<GLsizei>(corners);
+            ++uploads;
+            std::vector<float>().swap(source.positions);
+            std::vector<float>().swap(source.normals);
+            std::vector<float>().swap(source.texcoords);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        mesh.revision = entry.second.revision;
+    }
+
+    GLint previousFramebuffer = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
+    GLint previousProgram = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &previousProgram);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+
+    const Eigen::Vector3f center = 0.5f * (data.boundsMin + data.boundsMax);
+    const float radius = std::max(0.5f * (data.boundsMax - data.boundsMin).norm(), 1e-3f);
+    unsigned int unusedTriangles = 0, unusedVertices = 0;
+
+    // Shadow maps, rendered again only when the scene or its lights changed.
+    light::LightManager& lights = *sceneGraph.getLightManager();
+    if (gpu->shadowRevision != data.revision) {
+        std::vector<std::string> ids;
+        for (const auto& light : data.lights)
+            ids.push_back(light.id);
+        lights.retain(ids);
+        glUseProgram(gpu->depth);
+        glEnableVertexAttribArray(0);
+        glDisableVertexAttribArray(1);
+        glDisableVertexAttribArray(2);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        for (std::size_t i = 0; i < data.lights.size(); ++i) {
+            const auto& source = data.lights[i];
+            auto light = lights.getLightAt(static_cast<unsigned int>(i));
+            light->set(static_cast<light::RenderLight::Type>(std::min(std::max(source.type, 0), 3)), source.color,
+                source.position, source.direction);
+            if (source.type == 0) {
+                light->setShadowMap(light->getShadowMap(), false); // ambient light: nothing to cast
+                continue;
+            }
+            Eigen::Matrix4f matrix;
+            if (source.type == 1) {
+                const Eigen::Vector3f eye = center - source.direction * (2.0f * radius);
+                matrix = orthographic(radius, radius, 0.01f * radius, 4.0f * radius) *
+                         lookAt(eye, center, Eigen::Vector3f::UnitY());
+            } else {
+                const float distance = (source.position - center).norm();
+                const float fov = distance > radius * 1.05f ? 2.0f * std::asin(radius / distance) * 180.0f / 3.14159265f
+                                                            : 120.0f;
+                const float znear = std::max(distance - radius, 0.01f * radius);
+                matrix = perspective(std::min(fov * 1.1f, 150.0f), 1.0f, znear, distance + radius) *
+                         lookAt(source.position, distance > 0.0f ? center : Eigen::Vector3f(source.position + source.direction),
+                             Eigen::Vector3f::UnitY());
+            }
+            light->setShadowMatrix(matrix);
+            boost::shared_ptr<fx::FXRenderTarget> map = light->getShadowMap();
+            if (!map)
+                map.reset(new fx::FXRenderTarget(fx::FXRenderTarget::Kind::Depth));
+            if (!map->resize(shadowMapSize, shadowMapSize)) {
+                light->setShadowMap(map, false);
+                continue;
+            }
+            map->bind();
+            glClear(GL_DEPTH_BUFFER_BIT);
+            gpu->drawMeshes(data, true, matrix, fxManager, nullptr, unusedTriangles, unusedVertices);
+            light->setShadowMap(map, true);
+        }
+        gpu->shadowRevision = data.revision;
+    }
+
+    // The scene, into the target or, with full-screen passes, into the
+    // scene target they read.
+    std::vector<boost::shared_ptr<fx::FXSceneEffect>> passes;
+    for (const auto& effect : pipeline.getEffects())
+        if (effect && effect->isEnabled() && effect->getFXMaterial())
+            passes.push_back(effect);
+    fx::FXRenderTarget* sceneOut = &target;
+    if (!passes.empty()) {
+        gpu->sceneTarget.resize(target.getWidth(), target.getHeight());
+        sceneOut = &gpu->sceneTarget;
+    }
+    sceneOut->bind();
+    glClearColor(background.x(), background.y(), background.z(), background.w());
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glUseProgram(gpu->surface);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    glUniform1i(gpu->s.texture, 0);
+    glUniform3fv(gpu->s.eye, 1, frame.eye.data());
+
+    float positions[4 * maxLights] = {0};
+    float colors[3 * maxLights] = {0};
+    int count = 0;
+    Eigen::Vector3f ambientLight(0.0f, 0.0f, 0.0f);
+    for (const auto& light : data.lights) {
+        if (light.type == 0) {
+            ambientLight += light.color;
+            continue;
+        }
+        if (count >= maxLights)
+            continue;
+        if (light.type == 1) {
+            positions[4 * count] = -light.direction.x();
+            positions[4 * count + 1] = -light.direction.y();
+            positions[4 * count + 2] = -light.direction.z();
+            positions[4 * count + 3] = 0.0f;
+        } else {
+            positions[4 * count] = light.position.x();
+            positions[4 * count + 1] = light.position.y();
+            positions[4 * count + 2] = light.position.z();
+            positions[4 * count + 3] = 1.0f;
+        }
+        colors[3 * count] = light.color.x();
+        colors[3 * count + 1] = light.color.y();
+        colors[3 * count + 2] = light.color.z();
+        ++count;
+    }
+    if (count == 0) {
+        // A head light at the eye.
+        positions[0] = frame.eye.x();
+        positions[1] = frame.eye.y();
+        positions[2] = frame.eye.z();
+        positions[3] = 1.0f;
+        colors[0] = colors[1] = colors[2] = 1.0f;
+        count = 1;
+    }
+    glUniform1i(gpu->s.lightCount, count);
+    glUniform4fv(gpu->s.lightPosition, maxLights, positions);
+    glUniform3fv(gpu->s.lightColor, maxLights, colors);
+    (void)ambientLight; // ambient lights are folded in by the material's ambient term
+
+    unsigned int frameTriangles = 0, frameVertices = 0;
+    gpu->drawMeshes(data, false, frame.projection * frame.view, fxManager, &frame, frameTriangles, frameVertices);
+    triangles = frameTriangles;
+    vertices = frameVertices;
+
+    glDisableVertexAttribArray(0);
+    glDisableVertexAttribArray(1);
+    glDisableVertexAttribArray(2);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    // Full-screen passes: scene -> ping -> pong ... -> target.
+    if (!passes.empty()) {
+        glUseProgram(gpu->post);
+        glDisable(GL_DEPTH_TEST);
+        glUniform1i(gpu->p.scene, 0);
+        const fx::FXRenderTarget* source = &gpu->sceneTarget;
+        for (std::size_t i = 0; i < passes.size(); ++i) {
+            fx::FXRenderTarget* out = &target;
+            if (i + 1 < passes.size()) {
+                out = (i % 2 == 0) ? &gpu->pingTarget : &gpu->pongTarget;
+                out->resize(target.getWidth(), target.getHeight());
+            }
+            const fx::FXMaterial& material = *passes[i]->getFXMaterial();
+            float tint[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+            float gray = 0.0f, vignette = 0.0f;
+            readFloats(findParameter(material, {"tint"}, {"tint", "tintcolor"}), tint, 4);
+            readFloats(findParameter(material, {"grayscale"}, {"grayscale", "greyscale", "desaturate"}), &gray, 1);
+            readFloats(findParameter(material, {"vignette"}, {"vignette"}), &vignette, 1);
+            out->bind();
+            glUniform4fv(gpu->p.tint, 1, tint);
+            glUniform1f(gpu->p.gray, gray);
+            glUniform1f(gpu->p.vignette, vignette);
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, source->getTextureID());
+            glBegin(GL_QUADS);
+            glTexCoord2f(0.0f, 0.0f);
+            glVertex2f(-1.0f, -1.0f);
+            glTexCoord2f(1.0f, 0.0f);
+            glVertex2f(1.0f, -1.0f);
+            glTexCoord2f(1.0f, 1.0f);
+            glVertex2f(1.0f, 1.0f);
+            glTexCoord2f(0.0f, 1.0f);
+            glVertex2f(-1.0f, 1.0f);
+            glEnd();
+            source = out;
+        }
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    glUseProgram(static_cast<GLuint>(previousProgram));
+    glPopClientAttrib();
+    glPopAttrib();
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+}
+
+} // namespace renderer
+} // namespace engine
+} // namespace velmaris

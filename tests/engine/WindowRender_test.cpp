@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+#include <QImage>
+
+#include "EngineTestScene.h"
+#include "GLTestContext.h"
+#include "core/event/EventManager.h"
+#include "engine/fx/FXEffect.h"
+#include "engine/fx/FXManager.h"
+#include "engine/light/LightManager.h"
+#include "engine/renderer/Renderer.h"
+#include "engine/scenegraph/RenderSceneGraph.h"
+#include "engine/window/Window.h"
+#include "ply/PlyReader.h"
+#include "scene/CameraInstance.h"
+#include "scene/Light.h"
+#include "scene/material/Effect.h"
+#include "scene/material/Material.h"
+#include "support/DataDir.h"
+#include "support/EventRecorder.h"
+
+using namespace velmaris;
+using velmaris::core::event::EventManager;
+using velmaris::engine::window::Window;
+using velmaris::testing::EventRecorder;
+namespace vt = velmaris::testing;
+
+namespace {
+
+using Pixel = std::array<int, 4>;
+
+struct Render : ::testing::Test {
+    boost::shared_ptr<EventManager> events = boost::make_shared<EventManager>(false);
+    boost::shared_ptr<scene::SceneManager> scene = boost::make_shared<scene::SceneManager>(events);
+    boost::shared_ptr<Window> window;
+    std::vector<std::uint8_t> pixels;
+    static constexpr int size = 64;
+
+    void SetUp() override
+    {
+        auto& gl = vt::GLTestContext::instance();
+        ASSERT_TRUE(gl.isValid()) << "no GL context";
+        gl.makeCurrent();
+        window.reset(new Window(events, "test::window"));
+        window->resize(size, size);
+        ASSERT_TRUE(window->init());
+        window->setBackgroundColor(Eigen::Vector4f(0.0f, 0.0f, 1.0f, 1.0f));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        scene->stop();
+    }
+
+    void frame()
+    {
+        window->update();
+        window->render();
+        ASSERT_TRUE(window->getColorRenderTarget()->readPixels(pixels));
+    }
+    Pixel at(int x, int y) const
+    {
+        const std::size_t i = 4u * (static_cast<std::size_t>(y) * window->getSize().x() + x);
+        return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+    }
+    bool isBackground(const Pixel& p) const { return p[0] == 0 && p[1] == 0 && p[2] == 255; }
+    void changeParameter(const std::string& data) { events->triggerEvent("ChangeMaterialParameter", data); }
+
+    // Writes the last frame where VELMARIS_SAVE_FRAMES names a folder, to look at.
+    void save(const std::string& name) const
+    {
+        const char* folder = std::getenv("VELMARIS_SAVE_FRAMES");
+        if (!folder)
+            return;
+        const Eigen::Vector2i s = window->getSize();
+        QImage image(pixels.data(), s.x(), s.y(), QImage::Format_RGBA8888);
+        image.mirrored().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+    }
+};
+
+TEST_F(Render, DrawsTheModelInItsMaterialColourOverTheBackground)
+{
+    vt::addMeshNode(scene, vt::makeGrid("grid", 4, 0.5f), "gridNode");
+    window->attach(scene);
+    frame();
+    save("grid_default");
+    const Pixel centre = at(size / 2, size / 2);
+    EXPECT_FALSE(isBackground(centre));
+    // The default material is grey: lit, but without a hue.
+    EXPECT_GT(centre[0], 60);
+    EXPECT_NEAR(centre[0], centre[1], 3);
+    EXPECT_NEAR(centre[1], centre[2], 3);
+    for (const auto& corner : {at(1, 1), at(size - 2, 1), at(1, size - 2), at(size - 2, size - 2)})
+        EXPECT_TRUE(isBackground(corner));
+
+    EventRecorder recorder(events, {"MaterialParameterUpdated"});
+    changeParameter("defaultMaterial, diffuseColor, 1 0 0 1");
+    frame();
+    save("grid_red");
+    const Pixel red = at(size / 2, size / 2);
+    EXPECT_GT(red[0], 100);
+    EXPECT_LT(red[1], red[0] / 2);
+    EXPECT_LT(red[2], red[0] / 2);
+    ASSERT_EQ(recorder.get().size(), 1u);
+    EXPECT_EQ(recorder.get()[0].second, "defaultMaterial,diffuseColor");
+}
+
+TEST_F(Render, HiddenNodesAreNotDrawnAndCountsFollowTheFrame)
+{
+    auto node = vt::addMeshNode(scene, vt::makeGrid("grid", 4, 0.5f), "gridNode");
+    window->attach(scene);
+    frame();
+    auto renderer = window->getLayout()->getViewport()->getSceneRenderer();
+    EXPECT_EQ(renderer->getTriangleCount(), 32u);
+    EXPECT_EQ(renderer->getVertexCount(), 25u);
+
+    scene->lockScene();
+    node->addToLayer("hidden");
+    scene->unlockScene();
+    frame();
+    EXPECT_TRUE(isBackground(at(size / 2, size / 2)));
+    EXPECT_EQ(renderer->getTriangleCount(), 0u);
+    EXPECT_EQ(renderer->getVertexCount(), 0u);
+}
+
+TEST_F(Render, MeshesAreUploadedOnceAndAgainOnlyWhenTheirGeometryChanges)
+{
+    auto mesh = vt::makeGrid("grid", 4, 0.5f);
+    vt::addMeshNode(scene, mesh, "gridNode");
+    window->attach(scene);
+    auto renderer = boost::dynamic_pointer_cast<engine::renderer::Renderer>(
+        window->getLayout()->getViewport()->getSceneRenderer());
+    ASSERT_TRUE(renderer);
+    frame();
+    const unsigned long first = renderer->getUploadCount();
+    EXPECT_EQ(first, 1u);
+    frame();
+    frame();
+    EXPECT_EQ(renderer->getUploadCount(), first);
+
+    // A stream replaced in place: the grid moves to the right half.
+    scene->lockScene();
+    auto positions = mesh->getStream("positions");
+    std::vector<float> moved(positions->data.begin(), positions->data.end());
+    for (std::size_t i = 0; i < moved.size(); i += 3)
+        moved[i] = moved[i] * 0.5f + 0.5f;
+    positions->data = moved;
+    scene->unlockScene();
+    frame();
+    EXPECT_EQ(renderer->getUploadCount(), first + 1);
+
+    // An edit the streams do not show, announced by the geometry manager.
+    events->triggerEvent("GeometryTopologyUpdate", "grid");
+    frame();
+    EXPECT_EQ(renderer->getUploadCount(), first + 2);
+    frame();
+    EXPECT_EQ(renderer->getUploadCount(), first + 2);
+}
+
+TEST_F(Render, SeesTheSceneFromItsCameraAndSwitchesOnActiveCamera)
+{
+    vt::addMeshNode(scene, vt::makeGrid("grid", 4, 0.5f), "gridNode");
+    scene->lockScene();
+    // Camera "front" looks at the grid; camera "away" looks the other way.
+    const std::string front = scene->createNewCamera(scene::Camera::PERSPECTIVE, "frontNode", "");
+    scene->getNodeByID("frontNode")->setTranslation(Eigen::Translation3f(0.0f, 0.0f, 3.0f));
+    const std::string away = scene->createNewCamera(scene::Camera::PERSPECTIVE, "awayNode", "");
+    scene->getNodeByID("awayNode")->setTranslation(Eigen::Translation3f(0.0f, 0.0f, 3.0f));
+    scene->getNodeByID("awayNode")->setRotation(Eigen::Matrix4f(Eigen::Affine3f(Eigen::AngleAxisf(3.14159265f, Eigen::Vector3f::UnitY())).matrix()));
+    const std::string awaySID = scene->getCameraInstanceAt(1)->getSID();
+    scene->unlockScene();
+    window->attach(scene);
+    frame();
+    EXPECT_EQ(window->getActiveCameraSID(), scene->getCameraInstanceAt(0)->getSID());
+    EXPECT_FALSE(isBackground(at(size / 2, size / 2)));
+    EXPECT_NEAR(window->getCameraInputHandler()->getEye().z(), 3.0f, 1e-4f);
+
+    events->triggerEvent("ActiveCamera", awaySID);
+    frame();
+    EXPECT_EQ(window->getActiveCameraSID(), awaySID);
+    EXPECT_TRUE(isBackground(at(size / 2, size / 2)));
+    (void)front;
+    (void)away;
+}
+
+TEST_F(Render, EachSceneLightGetsARenderedShadowMap)
+{
+    vt::addMeshNode(scene, vt::makeGrid("grid", 4, 0.5f), "gridNode");
+    scene->lockScene();
+    scene->createNewLight(scene::Light::POINT, "lamp", "lampNode", "");
+    scene->getNodeByName("lamp")->setTranslation(Eigen::Translation3f(0.0f, 0.0f, 2.0f));
+    scene->createNewLight(scene::Light::DIRECTIONAL, "sun", "sunNode", "");
+    scene->unlockScene();
+    window->attach(scene);
+    frame();
+    auto graph = boost::dynamic_pointer_cast<engine::scenegraph::RenderSceneGraph>(window->getRenderScene());
+    ASSERT_TRUE(graph);
+    auto lights = graph->getLightManager();
+    ASSERT_EQ(lights->getLightCount(), 2u);
+    for (unsigned int i = 0; i < 2; ++i) {
+        auto light = lights->getLightAt(i);
+        EXPECT_TRUE(light->isInited());
+        ASSERT_TRUE(light->getShadowMap());
+        EXPECT_NE(light->getShadowMap()->getTextureID(), 0u);
+        EXPECT_EQ(light->getShadowMap()->getKind(), engine::fx::FXRenderTarget::Kind::Depth);
+    }
+    EXPECT_FALSE(isBackground(at(size / 2, size / 2)));
+}
+
+TEST_F(Render, AFullScreenEffectTurnsTheFrameGrey)
+{
+    vt::addMeshNode(scene, vt::makeGrid("grid", 4, 0.5f), "gridNode");
+    window->attach(scene);
+    changeParameter("defaultMaterial, diffuseColor, 1 0 0 1");
+    frame();
+    ASSERT_GT(at(size / 2, size / 2)[0], 2 * at(size / 2, size / 2)[1]);
+
+    const std::string file = std::string(VELMARIS_EXAMPLES_DATA) + "/grayscale.cgfx";
+    boost::shared_ptr<scene::Effect> effect(new scene::Effect("greyFx", file, ""));
+    boost::shared_ptr<scene::Material> material(new scene::Material("greyMaterial", "greyFx"));
+    auto fx = window->getFXManager();
+    ASSERT_TRUE(fx->addEffect(effect));
+    EXPECT_EQ(fx->getFXEffect("greyFx")->getScriptClass(), "scene");
+    window->getFXPipeline()->pushBack(fx->addSceneEffectInstance(material));
+    frame();
+    save("grid_grey");
+    const Pixel p = at(size / 2, size / 2);
+    EXPECT_NEAR(p[0], p[1], 2);
+    EXPECT_NEAR(p[1], p[2], 2);
+    EXPECT_GT(p[0], 10);
+}
+
+TEST_F(Render, TheBunnyIsDrawnFromItsCamera)
+{
+    if (!vt::dataDirAvailable())
+        GTEST_SKIP() << "no PLY data folder";
+    ASSERT_TRUE(ply::PlyReader(vt::plyDataFile("bun_zipper.ply")).loadScene(scene));
+    window->resize(256, 256);
+    window->attach(scene);
+    frame();
+    save("bunny");
+    // The reader's camera stands in front of the model, which fills a good
+    // part of the frame but not its lower corners.
+    int covered = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            covered += !isBackground(at(x, y));
+    EXPECT_GT(covered, 256 * 256 / 10);
+    EXPECT_TRUE(isBackground(at(2, 2)));
+    EXPECT_TRUE(isBackground(at(253, 2)));
+    EXPECT_EQ(window->getLayout()->getViewport()->getSceneRenderer()->getTriangleCount(), 69451u);
+}
+
+} // namespace
