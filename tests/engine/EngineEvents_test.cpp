@@ -1,1 +1,168 @@
 #include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+
+#include "EngineTestScene.h"
+#include "core/event/EventData.h"
+#include "core/event/EventManager.h"
+#include "engine/fx/FXManager.h"
+#include "engine/window/Window.h"
+#include "scene/material/Effect.h"
+#include "scene/material/Material.h"
+#include "support/EventRecorder.h"
+
+using namespace velmaris;
+using velmaris::core::event::EventData;
+using velmaris::core::event::EventManager;
+using velmaris::engine::window::Window;
+using velmaris::testing::EventRecorder;
+namespace vt = velmaris::testing;
+
+namespace {
+
+// A window without GL: update() copies the scene, applies events and
+// answers picks; only render() needs a context.
+struct Events : ::testing::Test {
+    boost::shared_ptr<EventManager> events = boost::make_shared<EventManager>(false);
+    boost::shared_ptr<scene::SceneManager> scene = boost::make_shared<scene::SceneManager>(events);
+    boost::shared_ptr<Window> window{new Window(events, "events::window")};
+
+    Events()
+    {
+        window->resize(100, 100);
+        window->attach(scene);
+    }
+    ~Events() override
+    {
+        window.reset();
+        scene->stop();
+    }
+};
+
+TEST_F(Events, ChangeMaterialParameterSetsTheValueAndAnswersMaterialParameterUpdated)
+{
+    boost::shared_ptr<scene::Effect> effect(new scene::Effect("plasticFx", std::string(VELMARIS_EXAMPLES_DATA) + "/plastic.cgfx", ""));
+    scene->lockScene();
+    scene->addEffect(effect);
+    scene->addMaterial(boost::make_shared<scene::Material>("plastic", "plasticFx"));
+    scene->unlockScene();
+    window->update();
+    auto material = window->getFXManager()->getFXMaterial("plastic");
+    ASSERT_TRUE(material);
+    ASSERT_TRUE(window->getFXManager()->getFXMaterial("defaultMaterial"));
+
+    EventRecorder recorder(events, {"MaterialParameterUpdated"});
+    struct Case {
+        std::string data;
+        std::string parameter;
+        std::vector<boost::any> expected;
+    };
+    const Case cases[] = {
+        {"plastic, diffuseColor, 1 0.501961 0 1", "diffuseColor", {1.0f, 0.501961f, 0.0f, 1.0f}},
+        {"plastic, shininess, 1.5", "shininess", {1.5f}},
+        // Everything after the second separator is the value.
+        {"plastic, diffuseTexture, /data/bricks, old/wall.png", "diffuseTexture", {std::string("/data/bricks, old/wall.png")}},
+    };
+    for (const Case& c : cases) {
+        recorder.clear();
+        events->triggerEvent("ChangeMaterialParameter", c.data);
+        // Applied on the GUI thread's next update, not by the handler.
+        EXPECT_TRUE(recorder.get().empty());
+        window->update();
+        ASSERT_EQ(recorder.get().size(), 1u) << c.data;
+        EXPECT_EQ(EventData(recorder.get()[0].second).getArg(1), "plastic");
+        EXPECT_EQ(EventData(recorder.get()[0].second).getArg(2), c.parameter);
+        const auto values = material->getParameterByName(c.parameter)->getParameterValues();
+        ASSERT_EQ(values.size(), c.expected.size()) << c.data;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (c.expected[i].type() == typeid(float))
+                EXPECT_FLOAT_EQ(boost::any_cast<float>(values[i]), boost::any_cast<float>(c.expected[i]));
+            else
+                EXPECT_EQ(boost::any_cast<std::string>(values[i]), boost::any_cast<std::string>(c.expected[i]));
+        }
+    }
+
+    // Unknown material or parameter, a value that does not fit, or too few
+    // fields: nothing is set and nothing answered.
+    recorder.clear();
+    for (const char* data : {"nobody, diffuseColor, 1 0 0 1", "plastic, nothing, 1", "plastic, shininess, soft",
+             "plastic, shininess"})
+        events->triggerEvent("ChangeMaterialParameter", data);
+    window->update();
+    EXPECT_TRUE(recorder.get().empty());
+    EXPECT_FLOAT_EQ(boost::any_cast<float>(material->getParameterByName("shininess")->getParameterValues()[0]), 1.5f);
+}
+
+TEST_F(Events, APickIsAnsweredAfterRequestPickReturnsAndAMissIsNotAnswered)
+{
+    vt::addMeshNode(scene, vt::makeGrid("grid", 8, 0.5f), "gridNode");
+    window->update();
+    EventRecorder recorder(events, {"ObjectPicked"});
+    window->getLayout()->requestPick(50, 50, "DropMaterial");
+    EXPECT_TRUE(recorder.get().empty());
+    window->update();
+    ASSERT_EQ(recorder.get().size(), 1u);
+    const EventData data(recorder.get()[0].second);
+    EXPECT_EQ(data.getArg(1), "gridNode");
+    EXPECT_EQ(data.getArg(2), "0");
+    EXPECT_EQ(data.getArg(3), "0");
+    // The middle of the 8 x 8 grid lies in quad (4, 4).
+    const int face = std::stoi(data.getArg(4));
+    EXPECT_TRUE(face == 2 * (4 * 8 + 4) || face == 2 * (4 * 8 + 4) + 1) << face;
+    EXPECT_GT(std::stof(data.getArg(5)), 0.0f);
+    EXPECT_EQ(data.getArg(6), "DropMaterial");
+
+    recorder.clear();
+    window->getLayout()->requestPick(1, 1, "DropMaterial");
+    window->update();
+    EXPECT_TRUE(recorder.get().empty());
+    window->update();
+    EXPECT_TRUE(recorder.get().empty());
+}
+
+TEST_F(Events, HandlersOnOtherThreadsOnlyQueueTheirWork)
+{
+    vt::addMeshNode(scene, vt::makeGrid("grid", 2, 0.5f), "gridNode");
+    window->update();
+    auto material = window->getFXManager()->getFXMaterial("defaultMaterial");
+    ASSERT_TRUE(material);
+    EventRecorder recorder(events, {"MaterialParameterUpdated", "ObjectPicked"});
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([this, t] {
+            for (int i = 0; i < 50; ++i) {
+                events->triggerEvent("ChangeMaterialParameter", "defaultMaterial, shininess, " + std::to_string(t + 1));
+                events->triggerEvent("GeometryTopologyUpdate", "grid");
+                window->getLayout()->requestPick(50, 50, "t");
+            }
+        });
+    for (int i = 0; i < 20; ++i)
+        window->update();
+    for (auto& thread : threads)
+        thread.join();
+    window->update();
+    EXPECT_EQ(recorder.count("MaterialParameterUpdated"), 200u);
+    EXPECT_EQ(recorder.count("ObjectPicked"), 200u);
+}
+
+TEST_F(Events, DetachedWindowForgetsTheSceneAndUpdatesWithoutOne)
+{
+    vt::addMeshNode(scene, vt::makeGrid("grid", 2, 0.5f), "gridNode");
+    window->update();
+    EXPECT_EQ(window->getSceneManager(), scene);
+    EXPECT_EQ(window->getRenderScene()->getNodeCount(), 1u);
+    window->attach(boost::shared_ptr<scene::SceneManager>());
+    EXPECT_FALSE(window->getSceneManager());
+    window->update();
+    EXPECT_EQ(window->getRenderScene()->getNodeCount(), 0u);
+    EventRecorder recorder(events, {"ObjectPicked"});
+    window->getLayout()->requestPick(50, 50, "t");
+    window->update();
+    EXPECT_TRUE(recorder.get().empty());
+}
+
+} // namespace

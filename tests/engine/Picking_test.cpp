@@ -1,1 +1,166 @@
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include <boost/make_shared.hpp>
+
+#include "EngineTestScene.h"
+#include "core/event/EventManager.h"
+#include "engine/scenegraph/RenderSceneData.h"
+#include "engine/scenegraph/SceneCopy.h"
+#include "engine/scenegraph/ScenePicker.h"
+#include "scene/InstanceController.h"
+#include "scene/geometry/PolygonMeshPrimitive.h"
+
+using namespace velmaris;
+using velmaris::core::event::EventManager;
+using velmaris::engine::scenegraph::RenderSceneData;
+using velmaris::engine::scenegraph::SceneCopy;
+using velmaris::engine::scenegraph::SceneCopyResult;
+using velmaris::engine::scenegraph::ScenePick;
+using velmaris::engine::scenegraph::ScenePicker;
+namespace vt = velmaris::testing;
+
+namespace {
+
+struct Picking : ::testing::Test {
+    boost::shared_ptr<EventManager> events = boost::make_shared<EventManager>(false);
+    boost::shared_ptr<scene::SceneManager> scene = boost::make_shared<scene::SceneManager>(events);
+    RenderSceneData data;
+
+    ~Picking() override { scene->stop(); }
+
+    void copy()
+    {
+        std::set<std::string> dirty;
+        SceneCopyResult result;
+        scene->lockScene();
+        SceneCopy::copy(*scene, data, "", dirty, {}, {}, result);
+        scene->unlockScene();
+        ScenePicker::prepare(data);
+    }
+    ScenePick down(float x, float y, float z = 5.0f) const
+    {
+        return ScenePicker::pick(data, Eigen::Vector3f(x, y, z), Eigen::Vector3f(0.0f, 0.0f, -1.0f));
+    }
+};
+
+TEST_F(Picking, HitsThroughTheWorldMatrixAndTakesTheNearest)
+{
+    auto moved = vt::addMeshNode(scene, vt::makeGrid("near", 4, 0.5f), "nearNode");
+    vt::addMeshNode(scene, vt::makeGrid("far", 4, 2.0f), "farNode");
+    scene->lockScene();
+    moved->setTranslation(Eigen::Translation3f(1.0f, 0.0f, 1.0f));
+    scene->unlockScene();
+    copy();
+
+    struct Case {
+        float x, y;
+        const char* node;
+        float distance;
+    };
+    const Case cases[] = {
+        {1.0f, 0.0f, "nearNode", 4.0f},   // in front of the larger grid
+        {1.4f, 0.4f, "nearNode", 4.0f},
+        {-1.0f, 0.0f, "farNode", 5.0f},   // beside the moved grid
+        {0.45f, -0.3f, "farNode", 5.0f},
+    };
+    for (const Case& c : cases) {
+        const ScenePick pick = down(c.x, c.y);
+        ASSERT_TRUE(pick.hit) << c.x << ", " << c.y;
+        EXPECT_EQ(pick.nodeID, c.node) << c.x << ", " << c.y;
+        EXPECT_NEAR(pick.distance, c.distance, 1e-4f);
+    }
+    EXPECT_FALSE(down(3.0f, 0.0f).hit);
+    // Everything lies behind a ray from below pointing away.
+    EXPECT_FALSE(ScenePicker::pick(data, Eigen::Vector3f(1.0f, 0.0f, -1.0f), Eigen::Vector3f(0.0f, 0.0f, -1.0f)).hit);
+    // From between the two grids looking down, only the far one is in front.
+    EXPECT_EQ(down(1.0f, 0.0f, 0.5f).nodeID, "farNode");
+}
+
+TEST_F(Picking, FaceAndInstanceIndicesFollowTheScene)
+{
+    // One node, three instances side by side: two geometries, then a
+    // controller's geometry; the combined list counts them 0, 1, 2.
+    auto shifted = [](boost::shared_ptr<scene::Mesh> mesh, float dx) {
+        auto positions = mesh->getStream("positions");
+        std::vector<float> values(positions->data.begin(), positions->data.end());
+        for (std::size_t i = 0; i < values.size(); i += 3)
+            values[i] += dx;
+        positions->data = values;
+        return mesh;
+    };
+    auto right = shifted(vt::makeGrid("right", 1, 0.5f), 5.0f);
+    auto middle = vt::makeGrid("middle", 4, 0.5f);
+    auto left = shifted(vt::makeGrid("left", 1, 0.5f), -5.0f);
+    auto node = vt::addMeshNode(scene, right, "multi");
+    scene->lockScene();
+    scene->getGeometryManager()->addGeometry(middle);
+    scene->getGeometryManager()->addGeometry(left);
+    auto material = scene->getMaterialWithID("defaultMaterial");
+    node->addInstanceGeometry(boost::make_shared<scene::InstanceGeometry>(middle, material));
+    node->addInstanceController(boost::make_shared<scene::InstanceController>(
+        boost::make_shared<scene::InstanceGeometry>(left, material), boost::shared_ptr<scene::Controller>()));
+    scene->unlockScene();
+    copy();
+    EXPECT_EQ(down(5.0f, 0.1f).instanceIndex, 0u);
+    EXPECT_EQ(down(-5.0f, 0.1f).instanceIndex, 2u);
+    const ScenePick pick = down(0.3f, -0.3f);
+    ASSERT_TRUE(pick.hit);
+    EXPECT_EQ(pick.nodeID, "multi");
+    EXPECT_EQ(pick.instanceIndex, 1u);
+    EXPECT_EQ(pick.primitiveIndex, 0u);
+    // Quad 3 of the 4 x 4 grid (column 3, row 0) is made of faces 6 and 7.
+    EXPECT_TRUE(pick.faceIndex == 6u || pick.faceIndex == 7u) << pick.faceIndex;
+}
+
+TEST_F(Picking, PolygonsAnswerTheirOwnIndexAndHiddenNodesAreNotPicked)
+{
+    // Two quads as polygons side by side: [-1, 0] and [0, 1] in x.
+    boost::shared_ptr<scene::Mesh> mesh(new scene::Mesh("quads", "quads"));
+    boost::shared_ptr<scene::Stream> positions(new scene::Stream("positions", 3, true));
+    positions->data = std::vector<float>{-1, -1, 0, 0, -1, 0, 1, -1, 0, -1, 1, 0, 0, 1, 0, 1, 1, 0};
+    positions->count = 6;
+    mesh->addStream(positions);
+    mesh->setVertices({scene::StreamMapping(scene::POSITION, positions, 0)});
+    std::vector<scene::StreamMapping> mappings{scene::StreamMapping(
+        scene::VERTEX, boost::shared_ptr<scene::Stream>(new scene::Stream("vertex", 0, false)), 0)};
+    mesh->addPrimitive(boost::shared_ptr<scene::IMeshPrimitive>(new scene::PolygonMeshPrimitive(
+        mesh, mappings, std::vector<unsigned int>{0, 1, 4, 3, 1, 2, 5, 4}, std::vector<std::uint32_t>{4, 0, 4, 4})));
+    auto node = vt::addMeshNode(scene, mesh, "quadNode");
+    copy();
+    ASSERT_EQ(data.meshes.at("quads").primitives.at(0).triangleCount(), 4u);
+    EXPECT_EQ(data.meshes.at("quads").primitives.at(0).vertexCount, 6u);
+    for (float y : {-0.8f, 0.0f, 0.8f}) {
+        EXPECT_EQ(down(-0.5f, y).faceIndex, 0u) << y;
+        EXPECT_EQ(down(0.5f, y).faceIndex, 1u) << y;
+    }
+    scene->lockScene();
+    node->addToLayer("hidden");
+    scene->unlockScene();
+    copy();
+    EXPECT_FALSE(down(-0.5f, 0.0f).hit);
+}
+
+TEST_F(Picking, BadIndicesDropTheirTrianglesWithoutReadingPastTheStream)
+{
+    boost::shared_ptr<scene::Mesh> mesh = vt::makeGrid("grid", 1, 0.5f);
+    scene->lockScene();
+    // One good triangle, one naming a position the stream lacks.
+    auto primitive = boost::shared_ptr<scene::IMeshPrimitive>(new scene::TriangleMeshPrimitive(
+        mesh, mesh->getPrimitive(0)->getStreamMapping(), std::vector<unsigned int>{0, 1, 3, 0, 3, 99}));
+    boost::shared_ptr<scene::Mesh> broken(new scene::Mesh("broken", "broken"));
+    broken->setStreams(mesh->getStreams());
+    broken->setVertices(mesh->getVertices());
+    broken->addPrimitive(primitive);
+    scene->unlockScene();
+    vt::addMeshNode(scene, broken, "brokenNode");
+    copy();
+    EXPECT_EQ(data.meshes.at("broken").primitives.at(0).triangleCount(), 1u);
+    EXPECT_TRUE(down(0.3f, -0.3f).hit);
+    EXPECT_FALSE(down(-0.3f, 0.3f).hit);
+}
+
+} // namespace
