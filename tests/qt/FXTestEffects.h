@@ -1,7 +1,11 @@
 #pragma once
 
-// Engine effects and materials for the widget tests, described as data.
+// Engine effects and materials for the widget tests, described as data and
+// written as effect files that the engine reads.
 
+#include <fstream>
+#include <locale>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,8 +14,6 @@
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 
-#include "engine/fx/FXAnnotation.h"
-#include "engine/fx/FXEffect.h"
 #include "engine/fx/FXManager.h"
 #include "engine/fx/FXMaterial.h"
 #include "scene/material/Effect.h"
@@ -40,42 +42,76 @@ struct Effect {
     std::vector<Parameter> parameters;
 };
 
-inline engine::fx::FXEffectDescription describe(const Effect& effect)
+// The effect in the engine's effect-file text.
+inline std::string effectSource(const Effect& effect)
 {
-    engine::fx::FXEffectDescription description;
-    description.techniques = effect.techniques;
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.precision(9);
+    auto value = [&out](const boost::any& v) {
+        if (const float* f = boost::any_cast<float>(&v))
+            out << *f;
+        else
+            out << '"' << boost::any_cast<std::string>(v) << '"';
+    };
     for (const Parameter& p : effect.parameters) {
-        engine::fx::FXParameterDeclaration declaration;
-        declaration.name = p.name;
-        declaration.type = p.type;
-        for (const Annotation& a : p.annotations)
-            declaration.annotations.push_back(boost::make_shared<engine::fx::FXAnnotation>(
-                a.name, a.value.type() == typeid(float) ? "float" : "string", std::vector<boost::any>{a.value}));
-        declaration.values = p.values;
-        description.parameters.push_back(declaration);
+        out << p.type << ' ' << p.name;
+        if (!p.annotations.empty()) {
+            out << " <";
+            for (const Annotation& a : p.annotations) {
+                out << (a.value.type() == typeid(float) ? " float " : " string ") << a.name << " = ";
+                value(a.value);
+                out << ';';
+            }
+            out << " >";
+        }
+        if (p.values.size() == 1) {
+            out << " = ";
+            value(p.values.front());
+        } else if (!p.values.empty()) {
+            out << " = {";
+            for (std::size_t i = 0; i < p.values.size(); ++i) {
+                out << (i ? ", " : "");
+                value(p.values[i]);
+            }
+            out << '}';
+        }
+        out << ";\n";
     }
-    return description;
+    for (const std::string& technique : effect.techniques)
+        out << "technique " << technique << " { pass p0 { } }\n";
+    return out.str();
 }
 
-// The material `materialID` of the effect, held by the manager.
+inline void writeEffect(const std::string& path, const Effect& effect)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << effectSource(effect);
+}
+
+// The material `materialID` of the effect written to `path`, held by the
+// manager.
 inline boost::shared_ptr<engine::fx::FXMaterial> addMaterial(engine::fx::FXManager& manager,
                                                              const std::string& materialID, const Effect& effect,
                                                              const std::string& path)
 {
-    const boost::shared_ptr<engine::fx::FXEffect> loaded =
-        manager.addEffect(boost::make_shared<scene::Effect>(effect.id, path, effect.id));
-    loaded->setLoaded(path, "// " + effect.id, describe(effect), true);
+    writeEffect(path, effect);
+    manager.addEffect(boost::make_shared<scene::Effect>(effect.id, path, effect.id));
     return manager.addMaterial(boost::make_shared<scene::Material>(materialID, effect.id));
 }
 
-// The effect of the material changes to `effect` (same id); the material's
-// parameters follow it.
-inline void reload(engine::fx::FXManager&, const boost::shared_ptr<engine::fx::FXMaterial>& material,
+// The material's effect file now reads as `effect` (same id).
+inline void rewrite(const boost::shared_ptr<engine::fx::FXMaterial>& material, const Effect& effect)
+{
+    writeEffect(material->getFXEffect()->getFileName(), effect);
+}
+
+// Rewrites the file and has the manager read it again; its materials'
+// parameters follow.
+inline void reload(engine::fx::FXManager& manager, const boost::shared_ptr<engine::fx::FXMaterial>& material,
                    const Effect& effect)
 {
-    material->getFXEffect()->setLoaded(material->getFXEffect()->getResolvedFileName(), "// " + effect.id,
-                                       describe(effect), true);
-    material->rebuildParameters();
+    rewrite(material, effect);
+    manager.reloadEffect(material->getFXEffect());
 }
 
 } // namespace fx

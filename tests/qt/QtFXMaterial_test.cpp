@@ -68,9 +68,16 @@ protected:
         manager = boost::make_shared<FXManager>();
     }
 
+    void TearDown() override
+    {
+        for (const std::string& path : effectFiles)
+            std::remove(path.c_str());
+    }
+
     boost::shared_ptr<FXMaterial> material(const std::string& id, const fxt::Effect& effect)
     {
-        return fxt::addMaterial(*manager, id, effect, tempPath(id + "_" + effect.id + ".fx"));
+        effectFiles.push_back(tempPath(effect.id + ".fx"));
+        return fxt::addMaterial(*manager, id, effect, effectFiles.back());
     }
 
     static QGridLayout* grid(QtFXMaterial& editor)
@@ -103,6 +110,7 @@ protected:
     static void paint(QtFXMaterial& editor) { editor.grab(); }
 
     boost::shared_ptr<FXManager> manager;
+    std::vector<std::string> effectFiles;
 };
 
 // Acts on the next modal dialog of the type once it runs.
@@ -314,7 +322,7 @@ TEST_F(FXMaterialEditorTest, ValuesThatCannotBeShownAsDescribedStillGiveARow)
         std::vector<fxt::Annotation> annotations = c.annotations;
         annotations.push_back({"UIWidget", std::string(c.widget)});
         const auto shown = material(std::string("m_") + c.name,
-                                    fxt::Effect{std::string("e_") + c.name, {"t"}, {{c.name, "float4", annotations, {0.0f}}}});
+                                    fxt::Effect{std::string("e_") + c.name, {"t"}, {{c.name, "float", annotations, {0.0f}}}});
         shown->getParameterByName(c.name)->setParameterValue(c.values);
         QtFXMaterial editor;
         editor.setFXMaterial(shown);
@@ -661,6 +669,20 @@ TEST_F(FXMaterialEventsTest, EventsFromAnotherThreadWhilePainting)
         editor.reset();
         late.join();
     }
+}
+
+TEST_F(FXMaterialEventsTest, ReloadEffectAsksTheManager)
+{
+    // The manager raises "EffectReloaded" itself once it has read the file.
+    manager->setEventManager(events);
+    QtFXMaterial editor;
+    showThroughEvent(editor);
+    fxt::rewrite(shown, fxt::Effect{"matEffect", {"t0"}, {{"late", "float", {{"UIWidget", std::string("slider")}}, {0.3f}}}});
+    editor.findChild<QPushButton*>()->click(); // "Reload Effect"
+    paint(editor);
+    ASSERT_NE(slider(editor, 1), nullptr);
+    EXPECT_EQ(slider(editor, 1)->property("FXParameterName").toString(), "late");
+    EXPECT_EQ(slider(editor, 1)->value(), 3);
 }
 
 TEST_F(FXMaterialEventsTest, EditEffectShowsTheSourceInAFloatingDock)
