@@ -24,6 +24,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSlider>
@@ -469,12 +470,12 @@ void QtFXMaterial::showError(const QString& message)
     box->showMessage(message);
 }
 
-void QtFXMaterial::raiseChange(const std::string& parameterName, const std::string& value)
+void QtFXMaterial::raiseChange(const std::string& materialID, const std::string& parameterName,
+                               const std::string& value)
 {
     const boost::shared_ptr<core::event::EventManager> manager = eventManager;
     manager->triggerEvent(core::event::Event(core::event::EventType("ChangeMaterialParameter"),
-                                             core::event::EventData(fxMaterial->getID() + ", " + parameterName +
-                                                                    ", " + value),
+                                             core::event::EventData(materialID + ", " + parameterName + ", " + value),
                                              std::string()));
 }
 
@@ -485,17 +486,20 @@ void QtFXMaterial::setSliderParameter(int position)
         return;
     const float value = static_cast<float>(position) * sliderStep(parameter);
     if (eventManager)
-        raiseChange(parameter->getParameterName(), formatFloat(value));
+        raiseChange(fxMaterial->getID(), parameter->getParameterName(), formatFloat(value));
     else
         parameter->setParameterValue(std::vector<boost::any>{boost::any(value)});
 }
 
 void QtFXMaterial::setColorParameter()
 {
-    QWidget* button = qobject_cast<QWidget*>(sender());
+    // The dialog runs an event loop: a repaint may rebuild the rows (deleting
+    // the button) or show another material meanwhile.
+    const QPointer<QWidget> button = qobject_cast<QWidget*>(sender());
     const ParameterPtr parameter = senderParameter();
     if (!parameter)
         return;
+    const std::string materialID = fxMaterial->getID();
     const std::vector<boost::any> values = parameter->getParameterValues();
     const bool alphaWanted = values.size() == 4;
     QColor current;
@@ -513,8 +517,9 @@ void QtFXMaterial::setColorParameter()
     const float channels[4] = {chosen.red() / 255.0f, chosen.green() / 255.0f, chosen.blue() / 255.0f,
                                chosen.alpha() / 255.0f};
     if (eventManager) {
-        raiseChange(parameter->getParameterName(), formatFloat(channels[0]) + " " + formatFloat(channels[1]) + " " +
-                                                       formatFloat(channels[2]) + " " + formatFloat(channels[3]));
+        raiseChange(materialID, parameter->getParameterName(),
+                    formatFloat(channels[0]) + " " + formatFloat(channels[1]) + " " + formatFloat(channels[2]) + " " +
+                        formatFloat(channels[3]));
     } else {
         parameter->setParameterValue(std::vector<boost::any>{boost::any(channels[0]), boost::any(channels[1]),
                                                              boost::any(channels[2]), boost::any(channels[3])});
@@ -526,6 +531,7 @@ void QtFXMaterial::setTextureParameter()
     const ParameterPtr parameter = senderParameter();
     if (!parameter)
         return;
+    const std::string materialID = fxMaterial->getID(); // the dialog's event loop may show another
     const std::vector<boost::any> values = parameter->getParameterValues();
     std::string fileName;
     if (!values.empty() && !readText(values.front(), fileName))
@@ -536,7 +542,7 @@ void QtFXMaterial::setTextureParameter()
     if (path.isNull())
         return;
     if (eventManager)
-        raiseChange(parameter->getParameterName(), path.toStdString());
+        raiseChange(materialID, parameter->getParameterName(), path.toStdString());
     else
         parameter->setParameterValue(path.toStdString());
 }

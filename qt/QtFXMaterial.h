@@ -85,7 +85,7 @@ private:
     // shows a message and returns empty when the material has none.
     ParameterPtr senderParameter();
     void showError(const QString& message);
-    void raiseChange(const std::string& parameterName, const std::string& value);
+    void raiseChange(const std::string& materialID, const std::string& parameterName, const std::string& value);
 
     boost::shared_ptr<engine::fx::FXManager> fxManager;
     boost::shared_ptr<engine::fx::FXMaterial> fxMaterial;

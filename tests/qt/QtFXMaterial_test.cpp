@@ -553,6 +553,49 @@ TEST_F(FXMaterialEventsTest, EditsRaiseChangeMaterialParameter)
     std::remove(chosenFile.c_str());
 }
 
+TEST_F(FXMaterialEventsTest, RowsRebuiltWhileADialogIsOpenLeaveTheEditIntact)
+{
+    EventRecorder changes(events, {"ChangeMaterialParameter"});
+    const std::string chosenFile = tempPath("during.png");
+    writeImage(chosenFile, 4, 4);
+    QtFXMaterial editor;
+    showThroughEvent(editor);
+    // While the dialog is open another material is shown: the button that
+    // opened it is deleted.
+    auto showOther = [&] {
+        events->triggerEvent("MaterialSelected", "other");
+        paint(editor);
+        EXPECT_EQ(title(editor), "other");
+    };
+
+    QPointer<QPushButton> tint = qobject_cast<QPushButton*>(cell(editor, 3, 1));
+    answerNextDialog<QColorDialog>([&](QColorDialog* d) {
+        showOther();
+        d->setCurrentColor(QColor(0, 0, 255));
+        d->accept();
+    });
+    tint->click();
+    EXPECT_TRUE(tint.isNull());
+
+    events->triggerEvent("MaterialSelected", "mat");
+    paint(editor);
+    QPointer<QPushButton> browse = cell(editor, 4, 1)->findChild<QPushButton*>();
+    answerNextDialog<QFileDialog>([&](QFileDialog* d) {
+        showOther();
+        d->selectFile(QString::fromStdString(chosenFile));
+        static_cast<QDialog*>(d)->accept();
+    });
+    browse->click();
+    EXPECT_TRUE(browse.isNull());
+
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"ChangeMaterialParameter", "mat, tint, 0 0 1 1"},
+        {"ChangeMaterialParameter", "mat, map, " + chosenFile},
+    };
+    EXPECT_EQ(changes.get(), expected);
+    std::remove(chosenFile.c_str());
+}
+
 TEST_F(FXMaterialEventsTest, WithoutEventManagerEditsSetTheEngineParameter)
 {
     const std::string chosenFile = tempPath("direct.png");
