@@ -1,8 +1,14 @@
 // The PLY reader against Assimp's PLY importer, side by side in one run:
 // the Stanford bunny (bun_zipper.ply, about 3 MB) loaded into a scene, and
-// generated grids of up to one million vertices and two million triangles,
-// which show how the cost grows with the file. Bytes per second is the
-// file's size over the time of one load.
+// generated grids of up to one million vertices and two million triangles
+// (73 MB), which show how the cost grows with the file. Beside them, a plain
+// pass over the same mapped bytes that counts their line ends: the floor for
+// any reader. Bytes per second is the file's size over the time of one load.
+//
+// Counters of the reader's runs: threads (0: the host's hardware threads),
+// peak_MB (how far the peak resident size rose during one load, the mapped
+// file's pages included: they are the page cache's, not a copy), file_MB,
+// and data_MB (the streams and indices the load keeps).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +17,16 @@
 #include <iterator>
 #include <map>
 #include <string>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
@@ -21,6 +37,10 @@
 #include "ply/PlyParser.h"
 #include "ply/PlyReader.h"
 #include "scene/SceneManager.h"
+#include "scene/geometry/GeometryManager.h"
+#include "scene/geometry/IMeshPrimitive.h"
+#include "scene/geometry/Mesh.h"
+#include "scene/geometry/Stream.h"
 
 namespace {
 
@@ -68,19 +88,82 @@ private:
 
 Grids grids;
 
-void loadIntoScene(benchmark::State& state, const std::string& path)
+// Kilobytes of a field of /proc/self/status; -1 when missing.
+long long statusKilobytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, std::strlen(field), field) == 0)
+            return std::stoll(line.substr(std::strlen(field)));
+    return -1;
+}
+
+// Bytes of the streams and indices a scene holds.
+double keptBytes(const boost::shared_ptr<velmaris::scene::SceneManager>& scene)
+{
+    std::vector<boost::shared_ptr<velmaris::scene::IGeometry>> geometries;
+    scene->getGeometryManager()->getGeometries(geometries);
+    double bytes = 0;
+    for (const auto& geometry : geometries) {
+        boost::shared_ptr<velmaris::scene::Mesh> mesh = boost::dynamic_pointer_cast<velmaris::scene::Mesh>(geometry);
+        if (!mesh)
+            continue;
+        for (const auto& stream : mesh->getStreams())
+            bytes += static_cast<double>(stream->data.size() * sizeof(float));
+        for (unsigned int i = 0; i < mesh->getPrimitiveCount(); ++i)
+            bytes += static_cast<double>(mesh->getPrimitive(i)->getIndexStream().size() * sizeof(unsigned int));
+    }
+    return bytes;
+}
+
+void loadIntoScene(benchmark::State& state, const std::string& path, unsigned threads)
 {
     for (auto _ : state) {
         state.PauseTiming();
         boost::shared_ptr<velmaris::scene::SceneManager> scene = boost::make_shared<velmaris::scene::SceneManager>();
         state.ResumeTiming();
         velmaris::ply::PlyReader reader(path);
+        reader.setThreadCount(threads);
         if (!reader.loadScene(scene))
             state.SkipWithError("load failed");
         state.PauseTiming();
         scene->stop();
         scene.reset();
         state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fileSize(path)));
+
+    // One more load, untimed, for the peak memory over the host without it.
+    boost::shared_ptr<velmaris::scene::SceneManager> scene = boost::make_shared<velmaris::scene::SceneManager>();
+    ::malloc_trim(0); // what earlier loads freed would be counted as free room
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long long before = statusKilobytes("VmHWM:");
+    velmaris::ply::PlyReader reader(path);
+    reader.setThreadCount(threads);
+    reader.loadScene(scene);
+    const long long after = statusKilobytes("VmHWM:");
+    state.counters["threads"] = threads;
+    state.counters["peak_MB"] = static_cast<double>(after - before) / 1024.0;
+    state.counters["file_MB"] = static_cast<double>(fileSize(path)) / (1 << 20);
+    state.counters["data_MB"] = keptBytes(scene) / (1 << 20);
+    scene->stop();
+}
+
+// The floor: map the file as the reader does and count its line ends.
+void countLines(benchmark::State& state, const std::string& path)
+{
+    for (auto _ : state) {
+        const int file = ::open(path.c_str(), O_RDONLY);
+        struct stat st;
+        ::fstat(file, &st);
+        const std::size_t size = static_cast<std::size_t>(st.st_size);
+        void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file, 0);
+        ::madvise(map, size, MADV_SEQUENTIAL);
+        const char* bytes = static_cast<const char*>(map);
+        benchmark::DoNotOptimize(std::count(bytes, bytes + size, '\n'));
+        ::munmap(map, size);
+        ::close(file);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fileSize(path)));
 }
@@ -97,7 +180,8 @@ void assimpRead(benchmark::State& state, const std::string& path)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * fileSize(path)));
 }
 
-void BM_PlyReader_Bunny(benchmark::State& state) { loadIntoScene(state, bunny); }
+void BM_PlyReader_Bunny(benchmark::State& state) { loadIntoScene(state, bunny, static_cast<unsigned>(state.range(0))); }
+void BM_LineCount_Bunny(benchmark::State& state) { countLines(state, bunny); }
 void BM_Assimp_Bunny(benchmark::State& state) { assimpRead(state, bunny); }
 
 // The parse alone, from the text in memory.
@@ -114,14 +198,26 @@ void BM_PlyParser_Bunny(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void BM_PlyReader_Grid(benchmark::State& state) { loadIntoScene(state, grids.get(static_cast<int>(state.range(0)))); }
+void BM_PlyReader_Grid(benchmark::State& state)
+{
+    loadIntoScene(state, grids.get(static_cast<int>(state.range(0))), static_cast<unsigned>(state.range(1)));
+}
+void BM_LineCount_Grid(benchmark::State& state) { countLines(state, grids.get(static_cast<int>(state.range(0)))); }
 void BM_Assimp_Grid(benchmark::State& state) { assimpRead(state, grids.get(static_cast<int>(state.range(0)))); }
 
 } // namespace
 
-BENCHMARK(BM_PlyReader_Bunny)->Unit(benchmark::kMillisecond);
+// Thread counts: 0 takes the host's hardware threads, 1 reads on one thread.
+BENCHMARK(BM_PlyReader_Bunny)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Assimp_Bunny)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlyParser_Bunny)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineCount_Bunny)->Unit(benchmark::kMillisecond);
 // n × n vertices: 62,500, 250,000 and 1,000,000; twice as many triangles.
-BENCHMARK(BM_PlyReader_Grid)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlyReader_Grid)
+    ->Args({250, 0})
+    ->Args({500, 0})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineCount_Grid)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Assimp_Grid)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);

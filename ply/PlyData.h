@@ -34,6 +34,18 @@ struct PlyData {
     std::vector<float> normals;   // nx, ny, nz per vertex; empty without "nx"
     std::vector<float> uvs;       // u, v per vertex; empty without "u"
     std::vector<float> colors;    // red, green, blue, alpha per vertex; empty without "red"
+
+    // The box of the positions that the face indices reference, as the
+    // triangle primitive finds it: a running std::min and std::max over the
+    // indices in file order, from the largest float and its negation.
+    // Known when the file has positions and faces, unless a thread reading
+    // alone met the faces before the last vertices.
+    bool boundsKnown = false;
+    float boundsMin[3] = {0, 0, 0};
+    float boundsMax[3] = {0, 0, 0};
+
+    // Chunks the body was parsed in by several threads; 0 when one thread read it.
+    std::size_t parallelChunks = 0;
 };
 
 } // namespace ply

@@ -1,11 +1,21 @@
 #include "ply/PlyParser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace velmaris {
 namespace ply {
@@ -300,41 +310,37 @@ public:
 
 PlyParser::Status failure(Read r) { return r == READ_END ? PlyParser::BODY_TOO_SHORT : PlyParser::BAD_VALUE; }
 
-} // namespace
+// ---------------------------------------------------------------- header
 
-PlyParser::Status PlyParser::parse(const char* data, std::size_t size, PlyData& out)
+PlyParser::Status parseHeader(Cursor& in, PlyData& out)
 {
-    out = PlyData();
-    Cursor in(data, data + size);
     std::string word;
-
     if (!in.word(word) || word != "ply")
-        return NOT_PLY;
+        return PlyParser::NOT_PLY;
 
-    // Header: keywords may stand anywhere; any other word is passed over
-    // on its own.
+    // Keywords may stand anywhere; any other word is passed over on its own.
     bool recording = false;
     for (;;) {
         if (!in.word(word))
-            return HEADER_NOT_TERMINATED;
+            return PlyParser::HEADER_NOT_TERMINATED;
         if (word == "format") {
             if (!in.word(word))
-                return HEADER_NOT_TERMINATED;
+                return PlyParser::HEADER_NOT_TERMINATED;
             if (word != "ascii")
-                return BINARY_FORMAT;
+                return PlyParser::BINARY_FORMAT;
             if (!in.word(word)) // the version
-                return HEADER_NOT_TERMINATED;
+                return PlyParser::HEADER_NOT_TERMINATED;
         } else if (word == "comment") {
             in.skipRestOfLine();
         } else if (word == "element") {
             if (!in.word(word))
-                return HEADER_NOT_TERMINATED;
+                return PlyParser::HEADER_NOT_TERMINATED;
             std::int32_t count = 0;
             Read r = in.readInt(count);
             if (r == READ_END)
-                return HEADER_NOT_TERMINATED;
+                return PlyParser::HEADER_NOT_TERMINATED;
             if (r == READ_BAD)
-                return BAD_ELEMENT_COUNT;
+                return PlyParser::BAD_ELEMENT_COUNT;
             PlyElementKind kind = plyElementKindFromName(word);
             out.elements.emplace_back(kind, count);
             recording = kind == PLY_ELEMENT_VERTEX;
@@ -342,24 +348,24 @@ PlyParser::Status PlyParser::parse(const char* data, std::size_t size, PlyData& 
             if (recording) {
                 std::string type;
                 if (!in.word(type) || !in.word(word))
-                    return HEADER_NOT_TERMINATED;
+                    return PlyParser::HEADER_NOT_TERMINATED;
                 out.vertexProperties.emplace_back(plyPropertyNameFromWord(word), plyPropertyTypeFromWord(type));
             } else {
                 in.skipRestOfLine();
             }
         } else if (word == "end_header") {
-            break;
+            return PlyParser::OK;
         }
     }
+}
 
-    // Every value takes at least one character and every skipped line at
-    // least one, so a header that declares more than the body has room for
-    // is refused here, before anything is allocated for it.
-    const std::uint64_t bodySize = static_cast<std::uint64_t>(in.end - in.p);
+// Every value takes at least one character and every skipped line at least
+// one, so a header that declares more than the body has room for is refused
+// before anything is allocated for it.
+PlyParser::Status checkCounts(const PlyData& out, std::uint64_t bodySize)
+{
     const std::uint64_t propertyCount = out.vertexProperties.size();
     std::uint64_t needed = 0;
-    std::uint64_t vertexTotal = 0;
-    std::uint64_t faceTotal = 0;
     for (const PlyElement& element : out.elements) {
         if (element.second < 1)
             continue;
@@ -368,123 +374,690 @@ PlyParser::Status PlyParser::parse(const char* data, std::size_t size, PlyData& 
             if (propertyCount == 0)
                 continue;
             if (units > bodySize / propertyCount)
-                return COUNT_TOO_LARGE;
-            vertexTotal += units;
+                return PlyParser::COUNT_TOO_LARGE;
             units *= propertyCount;
-        } else if (element.first == PLY_ELEMENT_FACE) {
-            faceTotal += units;
         }
         needed += units;
         if (needed > bodySize)
-            return COUNT_TOO_LARGE;
+            return PlyParser::COUNT_TOO_LARGE;
     }
+    return PlyParser::OK;
+}
 
-    // Each vertex property writes one component of a group (position,
-    // normal, uv, colour) straight into that group's list. A group is filled
-    // when its first name ("x", "nx", "u", "red") is declared; its other
-    // components are 0 unless declared, alpha 1. The values of other names,
-    // and of names whose group is not filled, are read and dropped.
-    enum { DROPPED, POSITIONS, NORMALS, UVS, COLORS, GROUPS };
-    static const int groupOf[13] = {DROPPED, POSITIONS, POSITIONS, POSITIONS, NORMALS, NORMALS, NORMALS,
-                                    UVS,     UVS,       COLORS,    COLORS,    COLORS,  COLORS};
-    static const int componentOf[13] = {0, 0, 1, 2, 0, 1, 2, 0, 1, 0, 1, 2, 3};
+// ---------------------------------------------------------------- vertices
+
+// Each vertex property writes one component of a group (position, normal,
+// uv, colour) straight into that group's list. A group is filled when its
+// first name ("x", "nx", "u", "red") is declared; its other components are
+// 0 unless declared, alpha 1. The values of other names, and of names whose
+// group is not filled, are read and dropped.
+enum Group { DROPPED, POSITIONS, NORMALS, UVS, COLORS, GROUPS };
+const std::size_t strides[GROUPS] = {0, 3, 3, 2, 4};
+
+struct Target {
+    int group;
+    int component;
+};
+
+struct VertexLayout {
     bool filled[GROUPS] = {false, false, false, false, false};
-    for (const PlyProperty& property : out.vertexProperties) {
-        filled[POSITIONS] = filled[POSITIONS] || property.first == PLY_NAME_X;
-        filled[NORMALS] = filled[NORMALS] || property.first == PLY_NAME_NX;
-        filled[UVS] = filled[UVS] || property.first == PLY_NAME_U;
-        filled[COLORS] = filled[COLORS] || property.first == PLY_NAME_RED;
-    }
-    struct Target {
-        int group;
-        int component;
-    };
-    std::vector<Target> targets;
-    targets.reserve(out.vertexProperties.size());
-    for (const PlyProperty& property : out.vertexProperties) {
-        const int name = property.first >= 0 && property.first < 13 ? property.first : 0;
-        const int group = groupOf[name];
-        targets.push_back(filled[group] ? Target{group, componentOf[name]} : Target{DROPPED, 0});
-    }
-    // The lists get their final size now (bounded by the check above).
-    std::vector<float>* lists[GROUPS] = {nullptr, &out.positions, &out.normals, &out.uvs, &out.colors};
-    const std::size_t strides[GROUPS] = {0, 3, 3, 2, 4};
-    float dropped = 0.0f;
-    float* cursor[GROUPS] = {&dropped, &dropped, &dropped, &dropped, &dropped};
-    std::size_t advance[GROUPS] = {0, 0, 0, 0, 0};
-    for (int group = POSITIONS; group < GROUPS; ++group) {
-        if (!filled[group])
-            continue;
-        lists[group]->assign(vertexTotal * strides[group], 0.0f);
-        cursor[group] = lists[group]->data();
-        advance[group] = strides[group];
-    }
-    if (filled[COLORS])
-        for (std::size_t alpha = 3; alpha < out.colors.size(); alpha += 4)
-            out.colors[alpha] = 1.0f;
-    out.faces.indices.reserve(std::min<std::uint64_t>(faceTotal * 3, bodySize / 2 + 1));
+    std::vector<Target> targets; // one per vertex property, in header order
 
-    std::int64_t largestIndex = -1;
+    explicit VertexLayout(const PlyData& data)
+    {
+        static const int groupOf[13] = {DROPPED, POSITIONS, POSITIONS, POSITIONS, NORMALS, NORMALS, NORMALS,
+                                        UVS,     UVS,       COLORS,    COLORS,    COLORS,  COLORS};
+        static const int componentOf[13] = {0, 0, 1, 2, 0, 1, 2, 0, 1, 0, 1, 2, 3};
+        for (const PlyProperty& property : data.vertexProperties) {
+            filled[POSITIONS] = filled[POSITIONS] || property.first == PLY_NAME_X;
+            filled[NORMALS] = filled[NORMALS] || property.first == PLY_NAME_NX;
+            filled[UVS] = filled[UVS] || property.first == PLY_NAME_U;
+            filled[COLORS] = filled[COLORS] || property.first == PLY_NAME_RED;
+        }
+        targets.reserve(data.vertexProperties.size());
+        for (const PlyProperty& property : data.vertexProperties) {
+            const int name = property.first >= 0 && property.first < 13 ? property.first : 0;
+            const int group = groupOf[name];
+            targets.push_back(filled[group] ? Target{group, componentOf[name]} : Target{DROPPED, 0});
+        }
+    }
+};
+
+std::vector<float>* groupList(PlyData& data, int group)
+{
+    std::vector<float>* lists[GROUPS] = {nullptr, &data.positions, &data.normals, &data.uvs, &data.colors};
+    return lists[group];
+}
+
+// Makes the vertex lists long enough for `records` vertices: new entries are
+// 0, alpha 1.
+void growVertexLists(const VertexLayout& layout, PlyData& out, std::size_t records)
+{
+    for (int group = POSITIONS; group < GROUPS; ++group) {
+        if (!layout.filled[group])
+            continue;
+        std::vector<float>& list = *groupList(out, group);
+        const std::size_t used = list.size();
+        list.resize(records * strides[group], 0.0f);
+        if (group == COLORS)
+            for (std::size_t alpha = used + 3; alpha < list.size(); alpha += 4)
+                list[alpha] = 1.0f;
+    }
+}
+
+// Where the next vertex's values go: one pointer per group, the dropped
+// values into a scratch float of the caller's own.
+struct VertexCursor {
+    float* at[GROUPS];
+    std::size_t advance[GROUPS];
+
+    VertexCursor(const VertexLayout& layout, PlyData& out, std::size_t record, float* dropped)
+    {
+        at[DROPPED] = dropped;
+        advance[DROPPED] = 0;
+        for (int group = POSITIONS; group < GROUPS; ++group) {
+            advance[group] = layout.filled[group] ? strides[group] : 0;
+            at[group] = layout.filled[group] ? groupList(out, group)->data() + record * strides[group] : dropped;
+        }
+    }
+    void next()
+    {
+        for (int group = POSITIONS; group < GROUPS; ++group)
+            at[group] += advance[group];
+    }
+};
+
+// count vertex records. The lists grow with the records actually read, a
+// block at a time, so that a body which runs out early has cost no more
+// than what it held.
+PlyParser::Status readVertices(Cursor& in, std::int32_t count, const VertexLayout& layout, PlyData& out)
+{
+    const std::size_t block = 4096;
+    float dropped = 0.0f;
+    for (std::size_t done = 0; done < static_cast<std::size_t>(count);) {
+        const std::size_t records = std::min(block, static_cast<std::size_t>(count) - done);
+        growVertexLists(layout, out, out.vertexCount + records);
+        VertexCursor cursor(layout, out, out.vertexCount, &dropped);
+        for (std::size_t record = 0; record < records; ++record) {
+            for (const Target& target : layout.targets) {
+                Read r = in.readFloat(cursor.at[target.group][target.component]);
+                if (r != READ_OK)
+                    return failure(r);
+            }
+            cursor.next();
+        }
+        done += records;
+        out.vertexCount += records;
+    }
+    return PlyParser::OK;
+}
+
+// ---------------------------------------------------------------- faces
+
+// The largest index of the faces read and the box of the positions they
+// reference, widened index by index in file order as the triangle primitive
+// widens its bounds (a running std::min and std::max, so that of equal
+// values, 0 and -0, the first is kept).
+struct FaceScan {
+    std::int64_t largest = -1;
+    const float* positions = nullptr; // null: no box is kept
+    std::size_t vertices = 0;         // positions holds this many
+    float low[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                    std::numeric_limits<float>::max()};
+    float high[3] = {-std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
+                     -std::numeric_limits<float>::max()};
+
+    void add(std::int32_t index)
+    {
+        largest = std::max<std::int64_t>(largest, index);
+        if (positions && static_cast<std::size_t>(index) < vertices) {
+            const float* p = positions + 3 * static_cast<std::size_t>(index);
+            for (int i = 0; i < 3; ++i) {
+                low[i] = p[i] < low[i] ? p[i] : low[i];
+                high[i] = high[i] < p[i] ? p[i] : high[i];
+            }
+        }
+    }
+    // Another scan of the indices that follow these.
+    void merge(const FaceScan& later)
+    {
+        largest = std::max(largest, later.largest);
+        for (int i = 0; i < 3; ++i) {
+            low[i] = later.low[i] < low[i] ? later.low[i] : low[i];
+            high[i] = high[i] < later.high[i] ? later.high[i] : high[i];
+        }
+    }
+};
+
+// count face records: an index count n, then n indices.
+PlyParser::Status readFaces(Cursor& in, std::int32_t count, PlyFaces& faces, FaceScan& scan)
+{
+    for (std::int32_t face = 0; face < count; ++face) {
+        std::int32_t n = 0;
+        Read r = in.readInt(n);
+        if (r != READ_OK)
+            return failure(r);
+        for (std::int32_t k = 0; k < n; ++k) {
+            std::int32_t index = 0;
+            r = in.readInt(index);
+            if (r != READ_OK)
+                return failure(r);
+            if (index < 0)
+                return PlyParser::FACE_INDEX_OUT_OF_RANGE;
+            faces.indices.push_back(static_cast<unsigned int>(index));
+            scan.add(index);
+        }
+        const unsigned int indexCount = n > 0 ? static_cast<unsigned int>(n) : 0u;
+        if (!faces.sizes.empty()) {
+            faces.sizes.push_back(indexCount);
+        } else if (indexCount != 3) {
+            // The first face that is no triangle: from now on every size is kept.
+            faces.sizes.assign(faces.count, 3u);
+            faces.sizes.push_back(indexCount);
+        }
+        ++faces.count;
+    }
+    return PlyParser::OK;
+}
+
+// count data lines of an element that is not read.
+PlyParser::Status skipLines(Cursor& in, std::int32_t count)
+{
+    // Data lines start on the line after the previous record (or after
+    // "end_header"); the rest of that line is not one of them.
+    if (in.p[-1] != '\n')
+        in.skipRestOfLine();
+    for (std::int32_t line = 0; line < count; ++line) {
+        if (in.p == in.end)
+            return PlyParser::BODY_TOO_SHORT;
+        in.skipRestOfLine();
+    }
+    return PlyParser::OK;
+}
+
+void keepBounds(const FaceScan& scan, PlyData& out)
+{
+    out.boundsKnown = scan.positions != nullptr && scan.largest >= 0;
+    for (int i = 0; i < 3; ++i) {
+        out.boundsMin[i] = scan.low[i];
+        out.boundsMax[i] = scan.high[i];
+    }
+}
+
+PlyParser::Status checkIndices(const FaceScan& scan, const PlyData& out)
+{
+    if (scan.largest >= 0 && static_cast<std::uint64_t>(scan.largest) >= out.vertexCount)
+        return PlyParser::FACE_INDEX_OUT_OF_RANGE;
+    return PlyParser::OK;
+}
+
+// The body element by element on this thread.
+PlyParser::Status readBody(Cursor& in, PlyData& out)
+{
+    const VertexLayout layout(out);
+    // The box of the referenced positions is kept while the faces are read
+    // when every vertex was read before the first face.
+    bool verticesFirst = true;
+    bool faceSeen = false;
+    for (const PlyElement& element : out.elements) {
+        if (element.second < 1)
+            continue;
+        faceSeen = faceSeen || element.first == PLY_ELEMENT_FACE;
+        if (element.first == PLY_ELEMENT_VERTEX && !layout.targets.empty() && faceSeen)
+            verticesFirst = false;
+    }
+    FaceScan scan;
     for (const PlyElement& element : out.elements) {
         const std::int32_t count = element.second;
         if (count < 1)
             continue;
+        PlyParser::Status status = PlyParser::OK;
         if (element.first == PLY_ELEMENT_VERTEX) {
-            if (targets.empty())
-                continue;
-            for (std::int32_t record = 0; record < count; ++record) {
-                for (const Target& target : targets) {
-                    Read r = in.readFloat(cursor[target.group][target.component]);
-                    if (r != READ_OK)
-                        return failure(r);
-                }
-                for (int group = POSITIONS; group < GROUPS; ++group)
-                    cursor[group] += advance[group];
-            }
-            out.vertexCount += static_cast<std::size_t>(count);
+            if (!layout.targets.empty())
+                status = readVertices(in, count, layout, out);
         } else if (element.first == PLY_ELEMENT_FACE) {
-            PlyFaces& faces = out.faces;
-            for (std::int32_t face = 0; face < count; ++face) {
-                std::int32_t n = 0;
-                Read r = in.readInt(n);
-                if (r != READ_OK)
-                    return failure(r);
-                for (std::int32_t k = 0; k < n; ++k) {
-                    std::int32_t index = 0;
-                    r = in.readInt(index);
-                    if (r != READ_OK)
-                        return failure(r);
-                    if (index < 0)
-                        return FACE_INDEX_OUT_OF_RANGE;
-                    faces.indices.push_back(static_cast<unsigned int>(index));
-                    largestIndex = std::max<std::int64_t>(largestIndex, index);
-                }
-                const unsigned int indexCount = n > 0 ? static_cast<unsigned int>(n) : 0u;
-                if (!faces.sizes.empty()) {
-                    faces.sizes.push_back(indexCount);
-                } else if (indexCount != 3) {
-                    // The first face that is no triangle: from now on every size is kept.
-                    faces.sizes.assign(faces.count, 3u);
-                    faces.sizes.push_back(indexCount);
-                }
-                ++faces.count;
+            if (verticesFirst && layout.filled[POSITIONS] && !scan.positions) {
+                scan.positions = out.positions.data();
+                scan.vertices = out.vertexCount;
             }
+            status = readFaces(in, count, out.faces, scan);
         } else {
-            // Data lines start on the line after the previous record (or
-            // after "end_header"); the rest of that line is not one of them.
-            if (in.p[-1] != '\n')
-                in.skipRestOfLine();
-            for (std::int32_t line = 0; line < count; ++line) {
-                if (in.p == in.end)
-                    return BODY_TOO_SHORT;
-                in.skipRestOfLine();
+            status = skipLines(in, count);
+        }
+        if (status != PlyParser::OK)
+            return status;
+    }
+    keepBounds(scan, out);
+    return checkIndices(scan, out);
+}
+
+// ---------------------------------------------------------------- several threads
+
+// The set bits of a 16-bit mask, without the library call that a build for
+// the baseline instruction set makes of __builtin_popcount.
+inline std::size_t bitCount(unsigned x)
+{
+    x = x - ((x >> 1) & 0x5555u);
+    x = (x & 0x3333u) + ((x >> 2) & 0x3333u);
+    x = (x + (x >> 4)) & 0x0F0Fu;
+    return (x + (x >> 8)) & 0x1Fu;
+}
+
+// The words in [first, last), a word being a run of non-blanks; afterSpace
+// tells whether the byte before first is a blank. Sixteen bytes at a time.
+std::size_t countWords(const char* first, const char* last, bool afterSpace)
+{
+    std::size_t words = 0;
+    const char* p = first;
+#if defined(__SSE2__)
+    unsigned carry = afterSpace ? 1u : 0u; // whether the byte before p is a blank
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i nine = _mm_set1_epi8(9);
+    const __m128i four = _mm_set1_epi8(4);
+    for (; last - p >= 16; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i controls = _mm_sub_epi8(bytes, nine); // '\t' to '\r' become 0 to 4
+        const __m128i spaces =
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, blank), _mm_cmpeq_epi8(_mm_min_epu8(controls, four), controls));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(spaces));
+        const unsigned starts = ~mask & ((mask << 1) | carry) & 0xFFFFu;
+        words += bitCount(starts);
+        carry = mask >> 15;
+    }
+    afterSpace = carry != 0;
+#endif
+    for (; p != last; ++p) {
+        const bool space = isSpace(*p);
+        words += afterSpace && !space;
+        afterSpace = space;
+    }
+    return words;
+}
+
+// A run of the body's words that holds the values of one element: one word
+// per value, a vertex record being a word per property and a face "3" and
+// three indices.
+struct Segment {
+    bool vertices;
+    std::uint64_t first;      // word of the body where it starts
+    std::uint64_t words;
+    std::size_t recordBase;   // vertex or face records of earlier elements
+    std::size_t wordsPerRecord;
+};
+
+// A piece of the body from one cut to the next, and what its words gave.
+struct Chunk {
+    std::uint64_t count = 0;     // words between its cuts
+    std::uint64_t first = 0;     // word of the body at its start
+    std::uint64_t words = 0;     // of those, the elements' words
+    const char* begin = nullptr;
+    const char* faces = nullptr; // where its first face word starts; null without one
+    std::size_t faceSegment = 0; // the segment of that word
+    FaceScan scan;
+};
+
+// The body cut into pieces at blanks, each piece's words counted and then
+// read by whichever thread is free: the cuts and counts of later pieces go
+// on while earlier ones are read, and no piece is cut once the counted
+// words cover every value (so data after the last element is barely read).
+class ParallelBody {
+public:
+    ParallelBody(Cursor& in, PlyData& out, const PlyParser::Options& options)
+        : in(in), out(out), options(options), layout(out)
+    {
+    }
+
+    // false when the body does not have the simple form (one word per value,
+    // triangles only, no skipped element) or one value in it is not read as
+    // the thread reading it all would read it; nothing is then decided.
+    bool read(PlyParser::Status& status)
+    {
+        if (!planSegments())
+            return false;
+        const std::size_t bodySize = static_cast<std::size_t>(in.end - in.p);
+        // Threads beyond one per bytesPerThread cost more to start and to
+        // keep fed than they save.
+        std::size_t threads = options.threads;
+        if (options.bytesPerThread)
+            threads = std::min<std::size_t>(threads, std::max<std::size_t>(2, bodySize / options.bytesPerThread));
+        chunkSize = options.chunkSize
+                        ? options.chunkSize
+                        : std::min<std::size_t>(std::max<std::size_t>(bodySize / (8 * threads), 32 << 10), 4 << 20);
+        const std::size_t count = bodySize / chunkSize + 1;
+        if (count > 65536)
+            return false;
+        chunks.resize(count);
+        counted.reset(new std::atomic<bool>[count]);
+        for (std::size_t c = 0; c < count; ++c)
+            counted[c] = false;
+
+        std::vector<std::thread> workers;
+        const std::size_t wanted = std::min<std::size_t>(threads, count) - 1;
+        try {
+            for (std::size_t t = 0; t < wanted; ++t)
+                workers.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+            // Fewer threads: the pieces are shared out among those that run.
+        }
+        participants = static_cast<unsigned>(workers.size()) + 1;
+        started.store(true, std::memory_order_release);
+        work();
+        for (std::thread& worker : workers)
+            worker.join();
+        if (abort || !enough)
+            return false;
+
+        FaceScan scan;
+        for (std::size_t c = 0; c < ready; ++c)
+            scan.merge(chunks[c].scan);
+        if (layout.filled[POSITIONS]) {
+            scan.positions = out.positions.data();
+            scan.vertices = out.vertexCount;
+        }
+        keepBounds(scan, out);
+        out.parallelChunks = ready;
+        status = checkIndices(scan, out);
+        return true;
+    }
+
+private:
+    bool planSegments()
+    {
+        std::uint64_t words = 0;
+        std::size_t vertices = 0, faces = 0;
+        const std::size_t properties = layout.targets.size();
+        for (const PlyElement& element : out.elements) {
+            if (element.second < 1)
+                continue;
+            const std::size_t count = static_cast<std::size_t>(element.second);
+            if (element.first == PLY_ELEMENT_VERTEX) {
+                if (properties == 0)
+                    continue;
+                segments.push_back(Segment{true, words, count * properties, vertices, properties});
+                vertices += count;
+            } else if (element.first == PLY_ELEMENT_FACE) {
+                segments.push_back(Segment{false, words, count * 4, faces, 4});
+                faces += count;
+            } else {
+                return false;
             }
+            words += segments.back().words;
+        }
+        totalWords = words;
+        vertexTotal = vertices;
+        faceTotal = faces;
+        // A component named twice keeps the later value of its record; the
+        // two values may fall to two threads.
+        for (std::size_t a = 0; a < properties; ++a)
+            for (std::size_t b = a + 1; b < properties; ++b)
+                if (layout.targets[a].group != DROPPED && layout.targets[a].group == layout.targets[b].group
+                    && layout.targets[a].component == layout.targets[b].component)
+                    return false;
+        return words > 0;
+    }
+
+    // The lists at their final size, once the count has shown a word for
+    // every value: a body that holds less costs no more than its pieces.
+    void allocate()
+    {
+        growVertexLists(layout, out, vertexTotal);
+        out.vertexCount = vertexTotal;
+        out.faces.indices.resize(faceTotal * 3);
+        out.faces.count = faceTotal;
+    }
+
+    // The first blank at or after the nominal start of piece c (the body's
+    // start for the first); null when a word runs on longer than any number.
+    const char* cut(std::size_t c) const
+    {
+        if (c == 0)
+            return in.p;
+        if (static_cast<std::size_t>(in.end - in.p) <= c * chunkSize)
+            return in.end;
+        const char* p = in.p + c * chunkSize;
+        const char* limit = static_cast<std::size_t>(in.end - p) > 4096 ? p + 4096 : in.end;
+        while (p != limit && !isSpace(*p))
+            ++p;
+        return p == limit && p != in.end ? nullptr : p;
+    }
+
+    // Counts the words of piece c.
+    void count(std::size_t c)
+    {
+        const char* begin = cut(c);
+        const char* end = c + 1 < chunks.size() ? cut(c + 1) : in.end;
+        if (!begin || !end) {
+            abort = true;
+            return;
+        }
+        chunks[c].begin = begin;
+        chunks[c].count = countWords(begin, end, true);
+        counted[c].store(true, std::memory_order_release);
+        if (advanceFrontier()) {
+            try {
+                allocate();
+            } catch (const std::bad_alloc&) {
+                abort = true;
+            }
+            allocated.store(true, std::memory_order_release);
         }
     }
 
-    if (largestIndex >= 0 && static_cast<std::uint64_t>(largestIndex) >= out.vertexCount)
-        return FACE_INDEX_OUT_OF_RANGE;
-    return OK;
+    // Gives every counted piece whose earlier pieces are all counted its
+    // first word; true for the one call that finds every value's word.
+    bool advanceFrontier()
+    {
+        std::lock_guard<std::mutex> lock(frontierMutex);
+        if (enough)
+            return false;
+        std::size_t next = ready.load(std::memory_order_relaxed);
+        bool complete = false;
+        while (!complete && next < chunks.size() && counted[next].load(std::memory_order_acquire)) {
+            Chunk& chunk = chunks[next];
+            chunk.first = wordsBefore;
+            chunk.words = std::min(chunk.count, totalWords - wordsBefore);
+            wordsBefore += chunk.words;
+            ++next;
+            complete = wordsBefore == totalWords;
+        }
+        // `ready` first: a thread that sees `enough` sees every piece to read.
+        ready.store(next, std::memory_order_release);
+        if (complete)
+            enough = true;
+        else if (next == chunks.size())
+            abort = true; // fewer words than values: one thread tells why
+        return complete;
+    }
+
+    void work()
+    {
+        while (!started.load(std::memory_order_acquire))
+            std::this_thread::yield();
+        // Vertices first, then faces, which widen the box by the positions.
+        for (;;) {
+            if (abort)
+                break;
+            std::size_t c = nextRead.load(std::memory_order_relaxed);
+            if (c < ready.load(std::memory_order_acquire) && allocated.load(std::memory_order_acquire)) {
+                if (nextRead.compare_exchange_weak(c, c + 1) && !walk(chunks[c], true))
+                    abort = true;
+                continue;
+            }
+            if (enough && allocated.load(std::memory_order_acquire) && c >= ready.load(std::memory_order_acquire))
+                break;
+            if (!enough && nextCount.load(std::memory_order_relaxed) < chunks.size()) {
+                const std::size_t k = nextCount.fetch_add(1);
+                if (k < chunks.size())
+                    count(k);
+                continue;
+            }
+            std::this_thread::yield();
+        }
+        finishedVertices.fetch_add(1);
+        while (finishedVertices.load(std::memory_order_acquire) < participants)
+            std::this_thread::yield();
+        for (;;) {
+            const std::size_t c = nextFaces.fetch_add(1);
+            if (abort || c >= ready.load(std::memory_order_acquire))
+                break;
+            if (chunks[c].faces && !walk(chunks[c], false))
+                abort = true;
+        }
+    }
+
+    // Reads the words of the piece that belong to vertex segments (first
+    // pass) or face segments (second pass); false when the body is not of
+    // the simple form there.
+    bool walk(Chunk& chunk, bool vertexPass)
+    {
+        if (chunk.words == 0)
+            return true;
+        Cursor cursor(vertexPass ? chunk.begin : chunk.faces, in.end);
+        const std::uint64_t last = chunk.first + chunk.words;
+        std::size_t s = vertexPass ? 0 : chunk.faceSegment;
+        while (segments[s].first + segments[s].words <= chunk.first)
+            ++s;
+        for (; s < segments.size() && segments[s].first < last; ++s) {
+            const Segment& segment = segments[s];
+            const std::uint64_t from = std::max(segment.first, chunk.first);
+            const std::uint64_t to = std::min(segment.first + segment.words, last);
+            if (segment.vertices != vertexPass) {
+                if (vertexPass && !chunk.faces) {
+                    chunk.faces = cursor.p;
+                    chunk.faceSegment = s;
+                }
+                bool more = false; // words of this pass later in the piece
+                for (std::size_t t = s + 1; t < segments.size() && segments[t].first < last; ++t)
+                    more = more || segments[t].vertices == vertexPass;
+                if (!more)
+                    return true;
+                skipWords(cursor, to - from);
+                continue;
+            }
+            const bool good = segment.vertices ? readVertexWords(cursor, segment, from - segment.first, to - from)
+                                               : readFaceWords(cursor, segment, from - segment.first, to - from,
+                                                               chunk.scan);
+            if (!good)
+                return false;
+        }
+        return true;
+    }
+
+    static void skipWords(Cursor& cursor, std::uint64_t words)
+    {
+        for (; words > 0; --words) {
+            cursor.skipSpace();
+            while (cursor.p != cursor.end && !isSpace(*cursor.p))
+                ++cursor.p;
+        }
+    }
+
+    // The value just read took its whole word.
+    static bool wordEnds(const Cursor& cursor) { return cursor.p == cursor.end || isSpace(*cursor.p); }
+
+    bool readVertexWords(Cursor& cursor, const Segment& segment, std::uint64_t offset, std::uint64_t words)
+    {
+        float dropped = 0.0f;
+        const std::size_t properties = segment.wordsPerRecord;
+        VertexCursor target(layout, out, segment.recordBase + offset / properties, &dropped);
+        std::size_t field = offset % properties;
+        for (; words > 0; --words) {
+            const Target& t = layout.targets[field];
+            if (cursor.readFloat(target.at[t.group][t.component]) != READ_OK || !wordEnds(cursor))
+                return false;
+            if (++field == properties) {
+                field = 0;
+                target.next();
+            }
+        }
+        return true;
+    }
+
+    bool readFaceWords(Cursor& cursor, const Segment& segment, std::uint64_t offset, std::uint64_t words,
+                       FaceScan& scan)
+    {
+        if (layout.filled[POSITIONS]) {
+            scan.positions = out.positions.data();
+            scan.vertices = out.vertexCount;
+        }
+        unsigned int* index = out.faces.indices.data() + 3 * (segment.recordBase + offset / 4);
+        std::size_t field = offset % 4;
+        index += field ? field - 1 : 0;
+        for (; words > 0; --words) {
+            std::int32_t value = 0;
+            if (cursor.readInt(value) != READ_OK || !wordEnds(cursor))
+                return false;
+            if (field == 0) {
+                if (value != 3)
+                    return false;
+            } else {
+                if (value < 0)
+                    return false;
+                *index++ = static_cast<unsigned int>(value);
+                scan.add(value);
+            }
+            field = (field + 1) & 3;
+        }
+        return true;
+    }
+
+    Cursor& in;
+    PlyData& out;
+    const PlyParser::Options& options;
+    const VertexLayout layout;
+    std::vector<Segment> segments;
+    std::uint64_t totalWords = 0;
+    std::size_t vertexTotal = 0;
+    std::size_t faceTotal = 0;
+    std::size_t chunkSize = 0;
+
+    // A piece's begin and count are written by the thread that counts it
+    // before counted[c]; first and words under frontierMutex before `ready`
+    // passes it; the rest by the one thread that reads it in each pass.
+    std::vector<Chunk> chunks;
+    std::unique_ptr<std::atomic<bool>[]> counted;
+    std::mutex frontierMutex;
+    std::uint64_t wordsBefore = 0; // words of the pieces before `ready`, under frontierMutex
+    std::atomic<std::size_t> ready{0};     // pieces whose first word is known
+    std::atomic<bool> enough{false};       // those pieces hold every value's word
+    std::atomic<bool> started{false};
+    std::atomic<bool> allocated{false};
+    std::atomic<bool> abort{false};
+    std::atomic<std::size_t> nextCount{0};
+    std::atomic<std::size_t> nextRead{0};
+    std::atomic<std::size_t> nextFaces{0};
+    std::atomic<unsigned> finishedVertices{0};
+    unsigned participants = 1;
+};
+
+} // namespace
+
+PlyParser::Status PlyParser::parse(const char* data, std::size_t size, PlyData& out)
+{
+    return parse(data, size, out, Options());
+}
+
+PlyParser::Status PlyParser::parse(const char* data, std::size_t size, PlyData& out, const Options& options)
+{
+    out = PlyData();
+    Cursor in(data, data + size);
+    Status status = parseHeader(in, out);
+    if (status != OK)
+        return status;
+    status = checkCounts(out, static_cast<std::uint64_t>(in.end - in.p));
+    if (status != OK)
+        return status;
+
+    if (options.threads > 1 && static_cast<std::size_t>(in.end - in.p) >= options.parallelThreshold) {
+        PlyData header;
+        header.elements = out.elements;
+        header.vertexProperties = out.vertexProperties;
+        if (ParallelBody(in, out, options).read(status))
+            return status;
+        // Read again from the start of the body, one thread, from nothing.
+        out = std::move(header);
+    }
+    return readBody(in, out);
 }
 
 const char* PlyParser::message(Status status)

@@ -35,9 +35,27 @@ public:
         FACE_INDEX_OUT_OF_RANGE, // negative, or not below the number of vertices read
     };
 
+    struct Options {
+        // Threads that may parse the body; 1 reads it on the calling thread.
+        unsigned threads = 1;
+        // A body shorter than this is read by the calling thread alone.
+        std::size_t parallelThreshold = 1 << 20;
+        // At most one thread for each this many bytes of the body (two at
+        // least); 0 sets no such bound.
+        std::size_t bytesPerThread = 512 << 10;
+        // Bytes of the body per piece handed to a thread; 0 chooses from the
+        // body's size and the thread count.
+        std::size_t chunkSize = 0;
+    };
+
     // Parses [data, data + size) into out, replacing what it held. On a
     // failure out holds what was read so far and means nothing.
     static Status parse(const char* data, std::size_t size, PlyData& out);
+    // The same, the body parsed by several threads over disjoint pieces
+    // when it is long enough and of the common form (a word per value,
+    // triangles, no skipped element): the same values, status and log line
+    // as one thread gives for every input.
+    static Status parse(const char* data, std::size_t size, PlyData& out, const Options& options);
 
     // The log line of a status: "[ERROR] Could not load Ply. ..."; empty for OK.
     static const char* message(Status status);

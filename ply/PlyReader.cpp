@@ -1,13 +1,20 @@
 #include "ply/PlyReader.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <thread>
 #include <utility>
 #include <vector>
 
-#include <boost/filesystem/operations.hpp>
 #include <boost/make_shared.hpp>
 
 #include "core/logger/BasicDecorator.h"
@@ -48,9 +55,71 @@ boost::shared_ptr<scene::Stream> makeStream(const char* name, int stride, std::v
     return stream;
 }
 
+// The bytes of an open regular file: mapped read-only and private, so pages
+// are read only where the parser looks, or, where the file cannot be
+// mapped, copied into memory.
+class FileText {
+public:
+    FileText() = default;
+    ~FileText()
+    {
+        if (map != MAP_FAILED)
+            ::munmap(map, length);
+    }
+    FileText(const FileText&) = delete;
+    FileText& operator=(const FileText&) = delete;
+
+    // false on an I/O error.
+    bool open(int descriptor)
+    {
+        struct stat st;
+        if (::fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
+            return false;
+        length = static_cast<std::size_t>(st.st_size);
+        if (length == 0)
+            return true;
+        map = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, descriptor, 0);
+        if (map != MAP_FAILED) {
+            ::madvise(map, length, MADV_SEQUENTIAL);
+            bytes = static_cast<const char*>(map);
+            return true;
+        }
+        return readAll(descriptor);
+    }
+
+    const char* data() const { return bytes; }
+    std::size_t size() const { return length; }
+
+private:
+    // A file that shrinks while it is read is read as far as it goes.
+    bool readAll(int descriptor)
+    {
+        copy.reset(new char[length]);
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t n = ::pread(descriptor, copy.get() + done, length - done, static_cast<off_t>(done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        length = done;
+        bytes = copy.get();
+        return true;
+    }
+
+    void* map = MAP_FAILED;
+    std::size_t length = 0;
+    const char* bytes = "";
+    std::unique_ptr<char[]> copy;
+};
+
 } // namespace
 
-PlyReader::PlyReader(const std::string& path) : path(path), streamOptimization(true)
+PlyReader::PlyReader(const std::string& path) : path(path), file(-1), streamOptimization(true), threadCount(0)
 {
     boost::shared_ptr<core::logger::FileWriter> fileWriter =
         FileWriterFactory::getInstance()->getFileWriter("PlySupport.log");
@@ -60,60 +129,47 @@ PlyReader::PlyReader(const std::string& path) : path(path), streamOptimization(t
     console->setDecorator(boost::shared_ptr<IDecorator>(new BasicDecorator()));
     logger.addWriter(console);
 
-    // Opening a FIFO would wait for a writer; a directory or a device is no
-    // file to read whole. Those leave the stream failed.
-    boost::system::error_code error;
-    if (boost::filesystem::is_regular_file(path, error))
-        file.open(path, std::ios::in);
+    // Opening a FIFO without O_NONBLOCK waits for a writer, and the path may
+    // change between a check and the open: the opened descriptor is checked.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    struct stat st;
+    if (::fstat(descriptor, &st) == 0 && S_ISREG(st.st_mode))
+        file = descriptor;
     else
-        file.setstate(std::ios::failbit);
+        ::close(descriptor);
 }
 
 PlyReader::~PlyReader()
 {
-    if (file.is_open())
-        file.close();
+    if (file >= 0)
+        ::close(file);
 }
 
 void PlyReader::setStreamOptimization(bool optimize) { streamOptimization = optimize; }
 
-bool PlyReader::readFile(std::unique_ptr<char[]>& text, std::size_t& size)
-{
-    file.clear();
-    file.seekg(0, std::ios::end);
-    const std::streamoff length = file.tellg();
-    if (length < 0)
-        return false;
-    file.seekg(0, std::ios::beg);
-    // Not zero-filled first: every byte used is read.
-    text.reset(new char[static_cast<std::size_t>(length)]);
-    file.read(text.get(), length);
-    if (file.bad())
-        return false;
-    // A file that shrank since its size was taken is read as far as it goes.
-    size = static_cast<std::size_t>(file.gcount());
-    file.clear();
-    return true;
-}
+void PlyReader::setThreadCount(unsigned count) { threadCount = count; }
 
 bool PlyReader::loadScene(boost::shared_ptr<scene::SceneManager> scene)
 {
     if (!scene)
         return false;
-    if (!file.is_open() || file.fail()) {
+    if (file < 0) {
         logger << IO_ERROR;
         return false;
     }
 
     PlyData data;
     try {
-        std::unique_ptr<char[]> text;
-        std::size_t size = 0;
-        if (!readFile(text, size)) {
+        FileText text;
+        if (!text.open(file)) {
             logger << IO_ERROR;
             return false;
         }
-        const PlyParser::Status status = PlyParser::parse(text.get(), size, data);
+        PlyParser::Options options;
+        options.threads = threadCount ? threadCount : std::max(1u, std::thread::hardware_concurrency());
+        const PlyParser::Status status = PlyParser::parse(text.data(), text.size(), data, options);
         if (status != PlyParser::OK) {
             logger << PlyParser::message(status);
             return false;
@@ -122,7 +178,7 @@ bool PlyReader::loadScene(boost::shared_ptr<scene::SceneManager> scene)
         logger << NO_MEMORY;
         return false;
     }
-    // The text is gone here: the scene is built from the parsed values only.
+    // The file is unmapped here: the scene is built from the parsed values only.
     addToScene(scene, data);
     return true;
 }
@@ -163,7 +219,13 @@ void PlyReader::addToScene(boost::shared_ptr<scene::SceneManager> scene, PlyData
             StreamMapping(VERTEX, boost::shared_ptr<Stream>(new Stream("vertex_stream", 0, false)), 0));
         boost::shared_ptr<IMeshPrimitive> primitive;
         if (data.faces.allTriangles()) {
-            primitive.reset(new TriangleMeshPrimitive(mesh, mappings, std::move(data.faces.indices)));
+            if (data.boundsKnown) {
+                const core::utils::Vector<float, 3> low(data.boundsMin[0], data.boundsMin[1], data.boundsMin[2]);
+                const core::utils::Vector<float, 3> high(data.boundsMax[0], data.boundsMax[1], data.boundsMax[2]);
+                primitive.reset(new TriangleMeshPrimitive(mesh, mappings, std::move(data.faces.indices), low, high));
+            } else {
+                primitive.reset(new TriangleMeshPrimitive(mesh, mappings, std::move(data.faces.indices)));
+            }
         } else {
             std::vector<std::uint32_t> polygons;
             polygons.reserve(data.faces.count * 2);

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <fstream>
-#include <memory>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -29,29 +27,38 @@ namespace ply {
 // controllers may run holds the scene lock around loadScene.
 class VELMARIS_PLY_API PlyReader : public scene::ISceneReader {
 public:
-    // Opens the file; only a regular file is opened, so that a directory, a
-    // FIFO or a device fails at once in loadScene instead of blocking.
+    // Opens the file without blocking and keeps it only when the opened
+    // descriptor is a regular file, so that a directory, a device or a FIFO
+    // (even one swapped in for the path) fails at once in loadScene.
     explicit PlyReader(const std::string& path);
     virtual ~PlyReader();
 
     PlyReader(const PlyReader&) = delete;
     PlyReader& operator=(const PlyReader&) = delete;
 
-    // true when the scene received the mesh, the node and the camera.
+    // true when the scene received the mesh, the node and the camera. The
+    // file is mapped, not copied, and only the bytes its elements need are
+    // read; data after the last element is accepted unread. As with any
+    // mapped file, another process that truncates it during the load makes
+    // the pages past the new end fault (SIGBUS); files that cannot be mapped
+    // are read into memory instead.
     bool loadScene(boost::shared_ptr<scene::SceneManager> scene) override;
     // Stored; loading does not consult it.
     void setStreamOptimization(bool optimize);
+    // Threads that may parse a long body (a megabyte or more); 0, the
+    // default, takes the host's hardware threads, 1 reads on the caller's
+    // thread alone. The result is the same for every count.
+    void setThreadCount(unsigned count);
 
 protected:
-    // Reads the whole file into text, size bytes; false on an I/O error.
-    bool readFile(std::unique_ptr<char[]>& text, std::size_t& size);
     // Builds the mesh, the node and the camera from a checked file.
     void addToScene(boost::shared_ptr<scene::SceneManager> scene, PlyData& data);
 
     core::logger::Logger logger;
     std::string path;
-    std::ifstream file;
+    int file; // descriptor of the regular file opened on path; -1 when none
     bool streamOptimization;
+    unsigned threadCount;
 };
 
 } // namespace ply

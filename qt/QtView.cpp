@@ -149,6 +149,10 @@ QtView::~QtView()
 {
     // Leaves the event manager first: once it returns no handler runs.
     setEventManager(boost::shared_ptr<core::event::EventManager>());
+    // The context goes in the base destructor, after this part of the view:
+    // its aboutToBeDestroyed must not reach cleanup() then.
+    if (context())
+        disconnect(context(), nullptr, this, nullptr);
     makeCurrent();
     delete logoTexture;
     logoTexture = nullptr;

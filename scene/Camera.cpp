@@ -1,6 +1,6 @@
 #include "scene/Camera.h"
 
-#include "scene/SceneManager.h"
+#include "scene/Events.h"
 
 namespace velmaris {
 namespace scene {
@@ -31,10 +31,7 @@ void Camera::setZFar(float value)
 
 void Camera::triggerUpdateEvent()
 {
-    boost::shared_ptr<SceneManager> scene = sceneManager.lock();
-    if (!scene)
-        return;
-    scene->triggerEvent(core::event::Event(core::event::EventType("CameraUpdated"), core::event::EventData(id), ""));
+    events::raise(sceneManager, events::kCameraUpdated, id);
 }
 
 } // namespace scene

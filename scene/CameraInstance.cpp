@@ -1,8 +1,5 @@
 #include "scene/CameraInstance.h"
 
-#include "scene/Camera.h"
-#include "scene/Node.h"
-
 namespace velmaris {
 namespace scene {
 

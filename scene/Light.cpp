@@ -1,6 +1,6 @@
 #include "scene/Light.h"
 
-#include "scene/SceneManager.h"
+#include "scene/Events.h"
 
 namespace velmaris {
 namespace scene {
@@ -40,10 +40,7 @@ void Light::setFallOff(float angle, float exponent)
 
 void Light::triggerUpdateEvent()
 {
-    boost::shared_ptr<SceneManager> scene = sceneManager.lock();
-    if (!scene)
-        return;
-    scene->triggerEvent(core::event::Event(core::event::EventType("LightUpdated"), core::event::EventData(id), ""));
+    events::raise(sceneManager, events::kLightUpdated, id);
 }
 
 } // namespace scene

@@ -12,6 +12,7 @@
 #include "core/event/EventManager.h"
 #include "core/utils/Matrix.h"
 #include "scene/Camera.h"
+#include "scene/Events.h"
 #include "scene/geometry/IMeshPrimitive.h"
 #include "scene/Light.h"
 #include "scene/geometry/Mesh.h"
@@ -80,7 +81,7 @@ void Node::triggerTopologyUpdate()
 {
     boost::shared_ptr<core::event::EventManager> manager = sceneEventManager();
     if (manager)
-        manager->triggerEvent(Event(EventType("SceneTopologyUpdate"), EventData(""), ""));
+        manager->triggerEvent(Event(EventType(events::kSceneTopologyUpdate), EventData(""), ""));
 }
 
 // ---------------------------------------------------------------- identifiers
@@ -106,12 +107,9 @@ bool Node::wouldMakeCycle(const Node* child) const
 {
     if (child == this)
         return true;
-    // The parent links must stay a chain: getCombinedTransformations walks them.
-    for (boost::shared_ptr<Node> a = parent.lock(); a; a = a->parent.lock())
-        if (a.get() == child)
-            return true;
-    // A child may hang under several nodes, so the parent links do not show
-    // every path; the children lists must not loop either.
+    // By the children lists alone: a child may hang under several nodes, and
+    // removeChild leaves the parent link behind, so the parent links neither
+    // show every path nor only real ones.
     std::vector<const Node*> stack(1, child);
     std::unordered_set<const Node*> seen;
     while (!stack.empty()) {
@@ -128,6 +126,32 @@ bool Node::wouldMakeCycle(const Node* child) const
     return false;
 }
 
+void Node::dropStaleParentLinkTo(const Node* child)
+{
+    // The parent links must stay a chain: getCombinedTransformations walks
+    // them. If they lead from here up to the child, making the child's parent
+    // this node would close a loop. The children lists do not hold this node
+    // under the child (wouldMakeCycle), so some link on that way is one that
+    // removeChild left behind; the first of those is cleared.
+    std::vector<Node*> way(1, this);
+    for (boost::shared_ptr<Node> a = parent.lock(); a; a = a->parent.lock()) {
+        if (a.get() == child) {
+            for (std::size_t i = 0; i < way.size(); ++i) {
+                const Node* above = i + 1 < way.size() ? way[i + 1] : child;
+                const std::vector<boost::shared_ptr<Node>>& list = above->children;
+                const bool listed = std::any_of(list.begin(), list.end(),
+                                                [&](const boost::shared_ptr<Node>& c) { return c.get() == way[i]; });
+                if (!listed) {
+                    way[i]->parent.reset();
+                    return;
+                }
+            }
+            return;
+        }
+        way.push_back(a.get());
+    }
+}
+
 void Node::addNode(boost::shared_ptr<Node> child)
 {
     if (!child)
@@ -138,11 +162,12 @@ void Node::addNode(boost::shared_ptr<Node> child)
     // A node outside a shared_ptr cannot be anyone's parent.
     if (self.expired() || wouldMakeCycle(child.get()))
         return;
+    dropStaleParentLinkTo(child.get());
     children.push_back(child);
     child->parent = self;
     treeChanged();
     child->triggerTransformationUpdate();
-    triggerPlain("NodeNewChild", id + "," + child->id);
+    triggerPlain(events::kNodeNewChild, id + "," + child->id);
     triggerTopologyUpdate();
 }
 
@@ -181,7 +206,7 @@ void Node::addInstanceLight(boost::shared_ptr<Light> light)
     if (!light || !sceneManager.lock())
         return;
     lights.push_back(light);
-    triggerPlain("NodeAddedLight", id + "," + light->getID());
+    triggerPlain(events::kNodeAddedLight, id + "," + light->getID());
 }
 
 boost::shared_ptr<Light> Node::getInstanceLight(unsigned int index) const
@@ -243,8 +268,8 @@ void Node::setMaterial(boost::shared_ptr<Material> material, unsigned int instan
         if (primitive)
             instance->setMaterial(primitive->getMaterialSymbol(), material);
     }
-    triggerPlain("NodeMaterialChanged", id + "," + std::to_string(instanceIndex) + "," +
-                                            std::to_string(primitiveIndex) + "," + material->getMaterialID());
+    triggerPlain(events::kNodeMaterialChanged, id + "," + std::to_string(instanceIndex) + "," +
+                                                     std::to_string(primitiveIndex) + "," + material->getMaterialID());
 }
 
 // ---------------------------------------------------------------- layers
@@ -254,7 +279,7 @@ void Node::addToLayer(int layerId)
     layers.insert(layerId);
     boost::shared_ptr<SceneManager> scene = sceneManager.lock();
     if (scene && scene->getLayerManager())
-        triggerPlain("NodeAddedLayer", id + "," + scene->getLayerManager()->getLayerName(layerId));
+        triggerPlain(events::kNodeAddedLayer, id + "," + scene->getLayerManager()->getLayerName(layerId));
 }
 
 void Node::addToLayer(const std::string& layerName)
@@ -270,7 +295,7 @@ void Node::removeFromLayer(int layerId)
     if (!scene || !scene->getLayerManager())
         return;
     layers.erase(layerId);
-    triggerPlain("NodeRemovedLayer", id + "," + scene->getLayerManager()->getLayerName(layerId));
+    triggerPlain(events::kNodeRemovedLayer, id + "," + scene->getLayerManager()->getLayerName(layerId));
 }
 
 void Node::removeFromLayer(const std::string& layerName)
@@ -318,15 +343,17 @@ void Node::setVisible(bool visible)
 // ---------------------------------------------------------------- transformation state
 
 namespace {
+// Strings made once: hasListeners takes a std::string, and these are asked
+// for on every transformation change.
 const std::string& transformationEvent()
 {
-    static const std::string type("NodeTransformationUpdate");
+    static const std::string type(events::kNodeTransformationUpdate);
     return type;
 }
 
 const std::string& sceneUpdateEvent()
 {
-    static const std::string type("SceneUpdate");
+    static const std::string type(events::kSceneUpdate);
     return type;
 }
 } // namespace

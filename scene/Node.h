@@ -62,9 +62,11 @@ public:
 
     // ---- Hierarchy
     // Appends the child and makes this node its parent. Refused (silently)
-    // without a live scene, and when the child is this node, one of its
-    // ancestors, or holds this node in its subtree: a cycle would make every
-    // walk of the tree endless.
+    // without a live scene, and when the child is this node or holds this
+    // node in its subtree (by the children lists): a cycle would make every
+    // walk of the tree endless. A parent link left behind by removeChild does
+    // not count; when it would close a loop of parent links (a former parent
+    // hung under the child removed from it), that stale link is cleared.
     void addNode(boost::shared_ptr<Node> child);
     // Erases the first entry holding the child; the child's parent link is
     // left as it was.
@@ -226,6 +228,7 @@ private:
     // entries may be empty.
     std::vector<boost::shared_ptr<InstanceGeometry>> combinedInstances() const;
     bool wouldMakeCycle(const Node* child) const;
+    void dropStaleParentLinkTo(const Node* child);
     // Local bounding box of the instances in world coordinates; false
     // without any geometry.
     bool ownWorldBox(Eigen::Vector3f& min, Eigen::Vector3f& max) const;

@@ -2,29 +2,24 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <thread>
 
-#include <Eigen/LU>
+#include <Eigen/Geometry>
 #include <boost/bind/bind.hpp>
 #include <boost/filesystem/path.hpp>
 
 #include "core/logger/BasicDecorator.h"
 #include "core/logger/FileWriterFactory.h"
 #include "core/system/MillisecClock.h"
+#include "scene/CameraInstance.h"
+#include "scene/Events.h"
+#include "scene/Node.h"
 #include "scene/animation/Animation.h"
 #include "scene/animation/AnimationManager.h"
-#include "scene/CameraInstance.h"
 #include "scene/geometry/Controller.h"
-#include "scene/InstanceGeometry.h"
-#include "scene/geometry/Mesh.h"
-#include "scene/Node.h"
 #include "scene/physics/PhysicsMaterial.h"
 #include "scene/physics/PhysicsModel.h"
 #include "scene/physics/PhysicsScene.h"
-#include "scene/geometry/Skin.h"
-#include "scene/geometry/Stream.h"
-#include "scene/geometry/StreamMapping.h"
 
 namespace velmaris {
 namespace scene {
@@ -98,7 +93,7 @@ SceneManager::SceneManager(boost::shared_ptr<core::event::EventManager> eventMan
     addMaterial(boost::shared_ptr<Material>(new Material("defaultMaterial", "defaultEffect")));
     core::event::EventBase::setEventManager(eventManager);
     // The default material's announcement, which addMaterial could not raise yet.
-    triggerEvent(Event(EventType("SceneUpdate"), EventData("MaterialList"), ""));
+    triggerEvent(Event(EventType(events::kSceneUpdate), EventData(events::kMaterialList), ""));
 
     threadState->lastTime = threadState->clock->getTime();
     sceneThread = boost::thread(&SceneManager::threadMain, this);
@@ -162,7 +157,7 @@ void SceneManager::runPass()
     if (changed && !state->destroyed) {
         boost::shared_ptr<core::event::EventManager> manager = getEventManager();
         if (manager)
-            manager->triggerEvent(Event(EventType("SyncScene"), EventData(""), ""));
+            manager->triggerEvent(Event(EventType(events::kSyncScene), EventData(""), ""));
     }
     state->lastTime = now;
 }
@@ -291,7 +286,7 @@ void SceneManager::localNewMaterialHandler(Event event)
         addID(materialID);
     }
     // Raised after the lock is released: a listener may take it.
-    triggerEvent(Event(EventType("SceneUpdate"), EventData("MaterialList"), ""));
+    triggerEvent(Event(EventType(events::kSceneUpdate), EventData(events::kMaterialList), ""));
 }
 
 void SceneManager::localMaterialParameterUpdatedHandler(Event event)
@@ -333,8 +328,8 @@ void SceneManager::localMaterialParameterUpdatedHandler(Event event)
         parameter->setValue(value);
     }
     if (imageAdded)
-        triggerEvent(Event(EventType("SceneUpdate"), EventData(""), ""));
-    triggerEvent(Event(EventType("SceneUpdate"), EventData(""), ""));
+        triggerEvent(Event(EventType(events::kSceneUpdate), EventData(""), ""));
+    triggerEvent(Event(EventType(events::kSceneUpdate), EventData(""), ""));
 }
 
 void SceneManager::localMaterialTechniqueChangedHandler(Event event)
@@ -355,6 +350,7 @@ void SceneManager::localMaterialTechniqueChangedHandler(Event event)
 
 std::string SceneManager::generateID()
 {
+    std::lock_guard<std::mutex> lock(idMutex);
     for (;;) {
         std::string id = kGeneratedPrefix + std::to_string(idCounter++);
         if (usedIDs.find(id) == usedIDs.end())
@@ -364,8 +360,10 @@ std::string SceneManager::generateID()
 
 void SceneManager::addID(const std::string& id)
 {
-    if (id.compare(0, 3, kGeneratedPrefix) == 0)
-        usedIDs.insert(id);
+    if (id.compare(0, 3, kGeneratedPrefix) != 0)
+        return;
+    std::lock_guard<std::mutex> lock(idMutex);
+    usedIDs.insert(id);
 }
 
 // ---------------------------------------------------------------- libraries
@@ -399,7 +397,7 @@ void SceneManager::addMaterial(boost::shared_ptr<Material> material)
     if (!material)
         return;
     materials.push_back(std::move(material));
-    triggerEvent(Event(EventType("SceneUpdate"), EventData("MaterialList"), ""));
+    triggerEvent(Event(EventType(events::kSceneUpdate), EventData(events::kMaterialList), ""));
 }
 
 void SceneManager::addImage(boost::shared_ptr<Image> image)
@@ -421,7 +419,7 @@ bool SceneManager::addImageUnlocked(boost::shared_ptr<Image> image, bool raiseEv
     }
     images.push_back(std::move(image));
     if (raiseEvent)
-        triggerEvent(Event(EventType("SceneUpdate"), EventData(""), ""));
+        triggerEvent(Event(EventType(events::kSceneUpdate), EventData(""), ""));
     return true;
 }
 
@@ -453,7 +451,7 @@ void SceneManager::setMaterialList(std::vector<boost::shared_ptr<Material>> libr
     materials = std::move(library);
     for (const boost::shared_ptr<Material>& material : materials)
         addID(material->getMaterialID());
-    triggerEvent(Event(EventType("SceneUpdate"), EventData("MaterialList"), ""));
+    triggerEvent(Event(EventType(events::kSceneUpdate), EventData(events::kMaterialList), ""));
 }
 
 void SceneManager::setPhysicsSceneLibrary(std::vector<boost::shared_ptr<PhysicsScene>> library)
@@ -600,7 +598,7 @@ void SceneManager::setSurrounding(boost::shared_ptr<Image> image)
             addImage(image);
         surrounding = image;
     }
-    core::event::EventBase::triggerEvent("SceneSurroundingUpdate", "");
+    core::event::EventBase::triggerEvent(events::kSceneSurroundingUpdate, "");
 }
 
 // ---------------------------------------------------------------- text dumps
@@ -786,7 +784,7 @@ std::string SceneManager::createNewCamera(Camera::Type type, const std::string& 
     boost::shared_ptr<CameraInstance> instance(new CameraInstance(node, camera, generateID()));
     addCameraInstance(instance);
     node->addInstanceCamera(camera);
-    triggerEvent(Event(EventType("SceneNewCamera"), EventData(instance->getSID()), ""));
+    triggerEvent(Event(EventType(events::kSceneNewCamera), EventData(instance->getSID()), ""));
     return cameraID;
 }
 
@@ -807,6 +805,14 @@ void SceneManager::createNewLight(Light::LightType type, const std::string& ligh
     }
     node->addInstanceLight(light);
     node->setName(lightID);
+}
+
+void events::raise(const boost::weak_ptr<SceneManager>& scene, const char* type, const std::string& data)
+{
+    boost::shared_ptr<SceneManager> alive = scene.lock();
+    if (!alive)
+        return;
+    alive->triggerEvent(Event(EventType(type), EventData(data), ""));
 }
 
 

@@ -76,9 +76,12 @@ public:
     void addSceneController(boost::shared_ptr<ISceneController> controller);
     // Removes the first entry that is the same object.
     void removeSceneController(boost::shared_ptr<ISceneController> controller);
+    // Also hands the manager to the geometry registry. Waits for handlers
+    // still running on the previous manager's delivery thread, which take the
+    // scene lock: call it outside lockScene(), as stop().
     void setEventManager(boost::shared_ptr<core::event::EventManager> manager) override;
 
-    // ---- Identifiers
+    // ---- Identifiers (both safe from any thread, with or without the scene lock)
     // "VID" followed by the next counter value not recorded with addID.
     std::string generateID();
     // Records identifiers that start with "VID"; others are ignored.
@@ -215,8 +218,9 @@ public:
     // drop repeated images, 8 reuse repeated layer names, 16 drop repeated
     // nodes with their subtree, 32 (without 16) merge a node's children into
     // a same-named child of the node merged into. The other scene is left as
-    // it was. False for an empty scene, this scene itself, or when an
-    // instance had to be skipped because its geometry is not registered here.
+    // it was. An instance whose geometry the other scene never registered
+    // keeps that geometry object. False for an empty scene, this scene
+    // itself, or when an instance had to be skipped for want of a geometry.
     bool mergeSceneManager(boost::shared_ptr<SceneManager> other, int flags, const std::string& parentID);
 
     // Library steps of a merge. Each returns the identifiers it renamed:
@@ -292,8 +296,14 @@ protected:
     std::string sceneName;
     std::string sceneID;
     boost::shared_ptr<Image> surrounding;
+    // The identifier registry: idCounter and usedIDs, guarded by idMutex so
+    // that generateID and addID are safe from any thread (the "L_" handlers
+    // record identifiers on the delivery thread while a host may be in
+    // setAnimationsLibrary, which cannot run under the scene lock). A leaf
+    // lock: nothing else is taken while it is held.
     std::uint32_t idCounter;
     std::set<std::string> usedIDs;
+    std::mutex idMutex;
 
     // What the scene thread works on: the controllers, the clock, the locks
     // and the stop flag. Shared with the thread, so that a scene whose last
@@ -306,8 +316,9 @@ protected:
 
 private:
     // Copies node and its subtree under parent; false when an instance was
-    // skipped.
+    // skipped. otherGeometries: the registry of the scene node comes from.
     bool mergeSceneGraph(boost::shared_ptr<Node> parent, boost::shared_ptr<Node> node,
+                         const boost::shared_ptr<GeometryManager>& otherGeometries,
                          std::map<std::string, std::string>& geometryMap, std::map<std::string, std::string>& effectMap,
                          std::map<std::string, std::string>& materialMap, std::map<int, int>& layerMap,
                          bool dropRepeated, bool mergeIntoChild);

@@ -2,32 +2,18 @@
 // joints and shared streams: the operations between two scenes.
 #include "scene/SceneManager.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include <Eigen/LU>
-#include <boost/bind/bind.hpp>
-#include <boost/filesystem/path.hpp>
 
-#include "core/logger/BasicDecorator.h"
-#include "core/logger/FileWriterFactory.h"
-#include "core/system/MillisecClock.h"
-#include "scene/animation/Animation.h"
-#include "scene/animation/AnimationManager.h"
-#include "scene/CameraInstance.h"
-#include "scene/geometry/Controller.h"
+#include "scene/Events.h"
 #include "scene/InstanceGeometry.h"
-#include "scene/geometry/Mesh.h"
 #include "scene/Node.h"
-#include "scene/physics/PhysicsMaterial.h"
-#include "scene/physics/PhysicsModel.h"
-#include "scene/physics/PhysicsScene.h"
+#include "scene/geometry/Controller.h"
+#include "scene/geometry/Mesh.h"
 #include "scene/geometry/Skin.h"
 #include "scene/geometry/Stream.h"
 #include "scene/geometry/StreamMapping.h"
-
 
 namespace velmaris {
 namespace scene {
@@ -193,7 +179,7 @@ std::map<std::string, std::string> SceneManager::mergeMaterialLibrary(
         addID(material->getMaterialID());
     }
     logger << "[INFO] Added " + std::to_string(additions.size()) + " new Materials.";
-    triggerEvent(Event(EventType("SceneUpdate"), EventData("MaterialList"), ""));
+    triggerEvent(Event(EventType(events::kSceneUpdate), EventData(events::kMaterialList), ""));
     return renamed;
 }
 
@@ -220,16 +206,17 @@ bool SceneManager::mergeSceneManager(boost::shared_ptr<SceneManager> other, int 
     boost::shared_ptr<Node> parent = parentID.empty() ? boost::shared_ptr<Node>() : getNodeByID(parentID);
     if (!parent)
         parent = getRoot();
-    const bool complete = mergeSceneGraph(parent, other->getRoot(), geometryMap, effectMap, materialMap, layerMap,
-                                          (flags & 16) != 0, (flags & 32) != 0);
+    const bool complete = mergeSceneGraph(parent, other->getRoot(), other->getGeometryManager(), geometryMap,
+                                          effectMap, materialMap, layerMap, (flags & 16) != 0, (flags & 32) != 0);
 
-    triggerEvent("SceneUpdate", "MaterialList");
-    triggerEvent("SceneUpdate", "");
-    triggerEvent("SyncScene", "");
+    triggerEvent(events::kSceneUpdate, events::kMaterialList);
+    triggerEvent(events::kSceneUpdate, "");
+    triggerEvent(events::kSyncScene, "");
     return complete;
 }
 
 bool SceneManager::mergeSceneGraph(boost::shared_ptr<Node> parent, boost::shared_ptr<Node> node,
+                                   const boost::shared_ptr<GeometryManager>& otherGeometries,
                                    std::map<std::string, std::string>& geometryMap,
                                    std::map<std::string, std::string>& effectMap,
                                    std::map<std::string, std::string>& materialMap, std::map<int, int>& layerMap,
@@ -243,8 +230,8 @@ bool SceneManager::mergeSceneGraph(boost::shared_ptr<Node> parent, boost::shared
         children.push_back(node->getChildNode(i));
     auto mergeChildren = [&](const boost::shared_ptr<Node>& into) {
         for (const boost::shared_ptr<Node>& child : children)
-            if (!mergeSceneGraph(into, child, geometryMap, effectMap, materialMap, layerMap, dropRepeated,
-                                 mergeIntoChild))
+            if (!mergeSceneGraph(into, child, otherGeometries, geometryMap, effectMap, materialMap, layerMap,
+                                 dropRepeated, mergeIntoChild))
                 complete = false;
     };
 
@@ -286,12 +273,19 @@ bool SceneManager::mergeSceneGraph(boost::shared_ptr<Node> parent, boost::shared
             continue;
         const boost::shared_ptr<IGeometry> incoming = instance->getGeometry();
         std::string geometryID = incoming ? incoming->getID() : std::string();
-        auto renamed = geometryMap.find(geometryID);
-        if (renamed != geometryMap.end())
-            geometryID = renamed->second;
-        // Always the geometry registered here under that identifier: for a
-        // dropped incoming geometry that is this scene's own one.
-        boost::shared_ptr<IGeometry> geometry = geometryManager->getGeometry(geometryID);
+        boost::shared_ptr<IGeometry> geometry;
+        if (incoming && (!otherGeometries || otherGeometries->getGeometry(geometryID) != incoming)) {
+            // The other scene never registered it, so the geometry step did
+            // not see it: the instance keeps its own geometry object.
+            geometry = incoming;
+        } else {
+            auto renamed = geometryMap.find(geometryID);
+            if (renamed != geometryMap.end())
+                geometryID = renamed->second;
+            // The geometry registered here under that identifier: for a
+            // dropped incoming geometry that is this scene's own one.
+            geometry = geometryManager->getGeometry(geometryID);
+        }
         if (!geometry) {
             logger << "[ERROR] Trying to instantiate a non existent Geometry: " + geometryID;
             complete = false;
@@ -333,9 +327,100 @@ boost::shared_ptr<Stream> verticesStream(const Mesh& mesh, StreamSemantic semant
     return boost::shared_ptr<Stream>();
 }
 
+// Whether every tuple of the points stream lies inside its values, three or
+// more floats each.
+bool readablePoints(const boost::shared_ptr<Stream>& points)
+{
+    bool readable = points && points->count >= 0;
+    if (readable && points->count > 0)
+        readable = points->stride >= 3 && points->data.size() >= static_cast<std::size_t>(points->stride) *
+                                                                     static_cast<std::size_t>(points->count);
+    return readable;
+}
+
+// The frame of a joint at `position`: its x axis points at `child` (the x
+// axis itself when the child stands at the joint's own point), the other two
+// complete it to a right-handed orthonormal frame.
+Eigen::Matrix4f jointFrame(const Eigen::Vector3f& position, const Eigen::Vector3f& child)
+{
+    Eigen::Vector3f d = child - position;
+    const float length = d.norm();
+    d = (length > 0.0f && std::isfinite(length)) ? Eigen::Vector3f(d / length) : Eigen::Vector3f::UnitX();
+    // u = e x d, with e the axis of d's smallest component: the axis least
+    // parallel to d, so u never comes near zero.
+    const float ax = std::fabs(d.x());
+    const float ay = std::fabs(d.y());
+    const float az = std::fabs(d.z());
+    Eigen::Vector3f u;
+    if (ax <= ay && ax <= az)
+        u = Eigen::Vector3f(0.0f, -d.z(), d.y());
+    else if (ay <= ax && ay <= az)
+        u = Eigen::Vector3f(-d.z(), 0.0f, d.x());
+    else
+        u = Eigen::Vector3f(-d.y(), d.x(), 0.0f);
+    u /= u.norm();
+    Eigen::Vector3f w(d.y() * u.z() - d.z() * u.y(), d.z() * u.x() - d.x() * u.z(), d.x() * u.y() - d.y() * u.x());
+    w /= w.norm();
+
+    Eigen::Matrix4f frame = Eigen::Matrix4f::Identity();
+    frame.block<3, 1>(0, 0) = d;
+    frame.block<3, 1>(0, 1) = u;
+    frame.block<3, 1>(0, 2) = w;
+    frame.block<3, 1>(0, 3) = position;
+    return frame;
+}
+
+// Fits the skeleton to its joints' points: each joint's frame points at the
+// point of its first child, and local[i] places that frame under the fitted
+// frame of parents[i] (-1: a root). Joints are in pre-order, so a parent is
+// fitted before its children.
+template <typename Point>
+void fitJoints(const std::vector<boost::shared_ptr<Node>>& joints, const std::vector<int>& parents, Point point,
+               std::vector<Eigen::Matrix4f>& local, std::vector<Eigen::Matrix4f>& inverseBind)
+{
+    const std::size_t n = joints.size();
+    local.assign(n, Eigen::Matrix4f());
+    inverseBind.assign(n, Eigen::Matrix4f());
+    std::vector<Eigen::Matrix4f> world(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Eigen::Vector3f position = point(i);
+        Eigen::Vector3f child(1.0f, 0.0f, 0.0f);
+        if (joints[i]->getChildCount() > 0) {
+            const boost::shared_ptr<Node> first = joints[i]->getChildNode(0);
+            for (std::size_t j = 0; j < n; ++j) {
+                if (joints[j] == first) {
+                    child = point(j);
+                    break;
+                }
+            }
+        }
+        const Eigen::Matrix4f frame = jointFrame(position, child);
+        const Eigen::Matrix4f toParent =
+            parents[i] < 0 ? Eigen::Matrix4f::Identity() : Eigen::Matrix4f(world[parents[i]].inverse());
+        local[i] = toParent * frame;
+        world[i] = toParent.inverse() * local[i];
+        inverseBind[i] = world[i].inverse();
+    }
+}
+
+// Writes m, row by row, as the inverse bind matrix of the joint named id;
+// a joint the skin does not name is left out.
+void writeInverseBind(Stream& inverseBinds, const std::vector<std::string>& names, const std::string& id,
+                      const Eigen::Matrix4f& m)
+{
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        if (names[k] != id)
+            continue;
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                inverseBinds.data[16 * k + 4 * row + column] = m(row, column);
+        return;
+    }
+}
+
 void displayMessage(SceneManager& scene, const std::string& text)
 {
-    scene.triggerEvent("DisplayMessageAt", text + ", 10, 10");
+    scene.triggerEvent(events::kDisplayMessageAt, text + ", 10, 10");
 }
 } // namespace
 
@@ -389,9 +474,20 @@ void SceneManager::morph(boost::shared_ptr<SceneManager> target, float ratio)
     std::vector<int> ownParents;
     if (root)
         transverseSceneForJoints(root, ownJoints, ownParents);
-    // Nothing to fit: the skin keeps its bind-shape matrix.
-    if (ownJoints.empty())
+    if (ownJoints.empty()) {
+        // Nothing to fit, and a fit of no joints would still reset the skin's
+        // bind-shape matrix: the joint step is skipped, but its check of the
+        // scene's controller is reported as the joint step reports it.
+        const boost::shared_ptr<Skin> skin =
+            controllers.size() == 1 && controllers[0] ? controllers[0]->getSkin() : boost::shared_ptr<Skin>();
+        if (controllers.size() != 1 || !controllers[0])
+            logger << "Invalid scene. Scene must have one and only one controller.";
+        else if (!skin || !skin->getJointsInput("JOINT") || !skin->getJointsInput("INV_BIND_MATRIX") ||
+                 skin->getJointsInput("INV_BIND_MATRIX")->data.size() <
+                     16 * skin->getJointsInput("JOINT")->names.size())
+            logger << "Invalid scene. Scene must have one and only one controller with a valid skin.";
         return;
+    }
     std::vector<boost::shared_ptr<Node>> targetJoints;
     std::vector<int> targetParents;
     target->transverseSceneForJoints(target->getRoot(), targetJoints, targetParents);
@@ -439,11 +535,7 @@ void SceneManager::replaceJoints(boost::shared_ptr<SceneManager> jointsScene)
     }
     // Every tuple read below must lie inside the stream's values.
     boost::shared_ptr<Stream> points = verticesStream(*mesh, POSITION);
-    bool readable = points && points->count >= 0;
-    if (readable && points->count > 0)
-        readable = points->stride >= 3 && points->data.size() >= static_cast<std::size_t>(points->stride) *
-                                                                     static_cast<std::size_t>(points->count);
-    if (!readable) {
+    if (!readablePoints(points)) {
         logger << "Invalid joints scene. Found more than one vertices stream mapping.";
         return;
     }
@@ -477,65 +569,13 @@ void SceneManager::replaceJoints(boost::shared_ptr<SceneManager> jointsScene)
         return Eigen::Vector3f(points->data[at], points->data[at + 1], points->data[at + 2]);
     };
 
-    std::vector<Eigen::Matrix4f> local(n);
-    std::vector<Eigen::Matrix4f> world(n);
-    std::vector<Eigen::Matrix4f> inverseBind(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const Eigen::Vector3f position = point(i);
-        Eigen::Vector3f child(1.0f, 0.0f, 0.0f);
-        if (joints[i]->getChildCount() > 0) {
-            const boost::shared_ptr<Node> first = joints[i]->getChildNode(0);
-            for (std::size_t j = 0; j < n; ++j) {
-                if (joints[j] == first) {
-                    child = point(j);
-                    break;
-                }
-            }
-        }
-        Eigen::Vector3f d = child - position;
-        const float length = d.norm();
-        // A child at the joint's own point has no direction: the x axis.
-        d = (length > 0.0f && std::isfinite(length)) ? Eigen::Vector3f(d / length) : Eigen::Vector3f::UnitX();
-        const float ax = std::fabs(d.x());
-        const float ay = std::fabs(d.y());
-        const float az = std::fabs(d.z());
-        Eigen::Vector3f u;
-        if (ax <= ay && ax <= az)
-            u = Eigen::Vector3f(0.0f, -d.z(), d.y());
-        else if (ay <= ax && ay <= az)
-            u = Eigen::Vector3f(-d.z(), 0.0f, d.x());
-        else
-            u = Eigen::Vector3f(-d.y(), d.x(), 0.0f);
-        u /= u.norm();
-        Eigen::Vector3f w(d.y() * u.z() - d.z() * u.y(), d.z() * u.x() - d.x() * u.z(),
-                          d.x() * u.y() - d.y() * u.x());
-        w /= w.norm();
-
-        Eigen::Matrix4f frame = Eigen::Matrix4f::Identity();
-        frame.block<3, 1>(0, 0) = d;
-        frame.block<3, 1>(0, 1) = u;
-        frame.block<3, 1>(0, 2) = w;
-        frame.block<3, 1>(0, 3) = position;
-
-        const Eigen::Matrix4f toParent =
-            parents[i] < 0 ? Eigen::Matrix4f::Identity() : Eigen::Matrix4f(world[parents[i]].inverse());
-        local[i] = toParent * frame;
-        world[i] = toParent.inverse() * local[i];
-        inverseBind[i] = world[i].inverse();
-    }
+    std::vector<Eigen::Matrix4f> local;
+    std::vector<Eigen::Matrix4f> inverseBind;
+    fitJoints(joints, parents, point, local, inverseBind);
 
     for (std::size_t i = 0; i < n; ++i) {
         joints[i]->setTransformations(local[i]);
-        const std::string id = joints[i]->getID();
-        const std::vector<std::string>& names = jointNames->names;
-        for (std::size_t k = 0; k < names.size(); ++k) {
-            if (names[k] != id)
-                continue;
-            for (int row = 0; row < 4; ++row)
-                for (int column = 0; column < 4; ++column)
-                    inverseBinds->data[16 * k + 4 * row + column] = inverseBind[i](row, column);
-            break;
-        }
+        writeInverseBind(*inverseBinds, jointNames->names, joints[i]->getID(), inverseBind[i]);
     }
     inverseBinds->invalidateIndex();
     skin->setBindShapeMatrix(Eigen::Matrix4f::Identity());

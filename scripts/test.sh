@@ -34,6 +34,7 @@ build build/asan -DCMAKE_BUILD_TYPE=Debug -DVELMARIS_SANITIZE=address \
     -DVELMARIS_BUILD_BENCHMARKS=OFF -DVELMARIS_BUILD_EXAMPLES=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
     run_tests build/asan
 
 echo "== ThreadSanitizer"

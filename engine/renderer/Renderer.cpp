@@ -43,17 +43,17 @@ void main()
 }
 )";
 
-const char* const surfaceFragment = R"(#version 120
+// Compiled once per light count and kind of surface: the software
+// rasteriser runs every branch of a shader, so the variant holds only the
+// work its surfaces need.
+const char* const surfaceFragment = R"(
 uniform vec4 uDiffuse;
 uniform vec4 uSpecular;
 uniform float uShininess;
 uniform vec3 uAmbient;
 uniform sampler2D uTexture;
-uniform float uUseTexture;
-uniform float uLit;
-uniform int uLightCount;
-uniform vec4 uLightPosition[8];
-uniform vec3 uLightColor[8];
+uniform vec4 uLightPosition[LIGHTS];
+uniform vec3 uLightColor[LIGHTS];
 uniform vec3 uEye;
 varying vec3 vWorld;
 varying vec3 vNormal;
@@ -61,29 +61,26 @@ varying vec2 vTexcoord;
 void main()
 {
     vec4 base = uDiffuse;
-    if (uUseTexture > 0.5)
-        base *= texture2D(uTexture, vTexcoord);
-    if (uLit < 0.5) {
-        gl_FragColor = base;
-        return;
-    }
+#if TEXTURED
+    base *= texture2D(uTexture, vTexcoord);
+#endif
+#if LIT
     vec3 n = normalize(vNormal);
     vec3 v = normalize(uEye - vWorld);
     if (dot(n, v) < 0.0)
         n = -n;
     vec3 color = uAmbient * base.rgb;
-    for (int i = 0; i < 8; ++i) {
-        if (i >= uLightCount)
-            break;
+    for (int i = 0; i < LIGHTS; ++i) {
         vec3 l = uLightPosition[i].w == 0.0 ? normalize(uLightPosition[i].xyz)
                                             : normalize(uLightPosition[i].xyz - vWorld);
         float d = max(dot(n, l), 0.0);
-        float s = 0.0;
-        if (d > 0.0)
-            s = pow(max(dot(n, normalize(l + v)), 0.0), uShininess);
+        float s = pow(max(dot(n, normalize(l + v)), 0.0), uShininess) * step(0.0001, d);
         color += uLightColor[i] * (base.rgb * d + uSpecular.rgb * s);
     }
     gl_FragColor = vec4(color, base.a);
+#else
+    gl_FragColor = base;
+#endif
 }
 )";
 
@@ -291,23 +288,47 @@ Eigen::Matrix4f lookAt(const Eigen::Vector3f& eye, const Eigen::Vector3f& target
 } // namespace
 
 struct GpuPrimitive {
-    GLuint buffer = 0;
+    GLuint buffer = 0;      // vertices
+    GLuint indexBuffer = 0; // three per triangle
     GLsizei corners = 0;
 };
+
+void freeBuffers(GpuPrimitive& primitive)
+{
+    if (primitive.buffer)
+        glDeleteBuffers(1, &primitive.buffer);
+    if (primitive.indexBuffer)
+        glDeleteBuffers(1, &primitive.indexBuffer);
+    primitive = GpuPrimitive();
+}
 
 struct GpuMesh {
     unsigned long revision = 0;
     std::vector<GpuPrimitive> primitives;
 };
 
+// One compiled variant of the surface program with its uniforms.
+struct SurfaceProgram {
+    GLuint id = 0;
+    GLint model, viewProjection, normalMatrix, diffuse, specular, shininess, ambient, texture, lightPosition,
+        lightColor, eye;
+    unsigned long frame = 0; // the frame whose uniforms it holds
+};
+
+// The material values a surface is drawn with.
+struct SurfaceLook {
+    float diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+    float specular[4] = {0.3f, 0.3f, 0.3f, 1.0f};
+    float shininess = 32.0f;
+    float ambient[4] = {0.15f, 0.15f, 0.15f, 1.0f};
+    bool lit = true;
+    GLuint texture = 0;
+};
+
 struct Renderer::GpuState {
-    GLuint surface = 0;
     GLuint depth = 0;
     GLuint post = 0;
-    struct {
-        GLint model, viewProjection, normalMatrix, diffuse, specular, shininess, ambient, texture, useTexture, lit,
-            lightCount, lightPosition, lightColor, eye;
-    } s{};
+    std::map<int, SurfaceProgram> surfaces; // by variant key
     struct {
         GLint model, viewProjection;
     } d{};
@@ -321,11 +342,50 @@ struct Renderer::GpuState {
     fx::FXRenderTarget pongTarget{fx::FXRenderTarget::Kind::Color};
     unsigned long shadowRevision = ~0ul;
 
-    void drawMeshes(const scenegraph::RenderSceneData& data, bool depthOnly, const Eigen::Matrix4f& viewProjection,
-        fx::FXManager& fxManager, const FrameView* frame, unsigned int& triangles, unsigned int& vertices);
-    void setMaterial(const std::string& materialID, fx::FXManager& fxManager);
+    // The frame's view and lights, given to each variant used.
+    unsigned long frame = 0;
+    Eigen::Matrix4f viewProjection = Eigen::Matrix4f::Identity();
+    Eigen::Vector3f eye{0.0f, 0.0f, 0.0f};
+    int lightCount = 1;
+    float lightPositions[4 * maxLights] = {0};
+    float lightColors[3 * maxLights] = {0};
+
+    SurfaceProgram* surface(int lights, bool textured, bool lit);
+    void drawDepth(const scenegraph::RenderSceneData& data, const Eigen::Matrix4f& viewProjection);
+    void drawSurfaces(const scenegraph::RenderSceneData& data, fx::FXManager& fxManager, unsigned int& triangles,
+        unsigned int& vertices);
+    SurfaceLook look(const std::string& materialID, fx::FXManager& fxManager);
     GLuint texture(const std::string& file, const fx::FXEffect* effect, fx::FXManager& fxManager);
 };
+
+SurfaceProgram* Renderer::GpuState::surface(int lights, bool textured, bool lit)
+{
+    lights = std::max(1, std::min(lights, maxLights));
+    const int key = lights * 4 + (textured ? 2 : 0) + (lit ? 1 : 0);
+    auto found = surfaces.find(key);
+    if (found != surfaces.end())
+        return found->second.id ? &found->second : nullptr;
+    const std::string header = "#version 120\n#define LIGHTS " + std::to_string(lights) + "\n#define TEXTURED " +
+                               (textured ? "1" : "0") + "\n#define LIT " + (lit ? "1" : "0") + "\n";
+    const std::string fragment = header + surfaceFragment;
+    SurfaceProgram& program = surfaces[key]; // a failed build is remembered as 0
+    program.id = link(surfaceVertex, fragment.c_str());
+    if (!program.id)
+        return nullptr;
+    const GLuint id = program.id;
+    program.model = glGetUniformLocation(id, "uModel");
+    program.viewProjection = glGetUniformLocation(id, "uViewProjection");
+    program.normalMatrix = glGetUniformLocation(id, "uNormalMatrix");
+    program.diffuse = glGetUniformLocation(id, "uDiffuse");
+    program.specular = glGetUniformLocation(id, "uSpecular");
+    program.shininess = glGetUniformLocation(id, "uShininess");
+    program.ambient = glGetUniformLocation(id, "uAmbient");
+    program.texture = glGetUniformLocation(id, "uTexture");
+    program.lightPosition = glGetUniformLocation(id, "uLightPosition");
+    program.lightColor = glGetUniformLocation(id, "uLightColor");
+    program.eye = glGetUniformLocation(id, "uEye");
+    return &program;
+}
 
 Renderer::Renderer() : gpu(new GpuState) {}
 
@@ -335,30 +395,14 @@ bool Renderer::init()
 {
     if (inited)
         return true;
-    gpu->surface = link(surfaceVertex, surfaceFragment);
     gpu->depth = link(depthVertex, depthFragment);
     gpu->post = link(postVertex, postFragment);
-    if (!gpu->surface || !gpu->depth || !gpu->post) {
+    // The variant every scene without lights of its own starts with.
+    if (!gpu->depth || !gpu->post || !gpu->surface(1, false, true)) {
         logEngine("Renderer: the GL programs could not be built");
         release();
         return false;
     }
-    auto& s = gpu->s;
-    const GLuint sp = gpu->surface;
-    s.model = glGetUniformLocation(sp, "uModel");
-    s.viewProjection = glGetUniformLocation(sp, "uViewProjection");
-    s.normalMatrix = glGetUniformLocation(sp, "uNormalMatrix");
-    s.diffuse = glGetUniformLocation(sp, "uDiffuse");
-    s.specular = glGetUniformLocation(sp, "uSpecular");
-    s.shininess = glGetUniformLocation(sp, "uShininess");
-    s.ambient = glGetUniformLocation(sp, "uAmbient");
-    s.texture = glGetUniformLocation(sp, "uTexture");
-    s.useTexture = glGetUniformLocation(sp, "uUseTexture");
-    s.lit = glGetUniformLocation(sp, "uLit");
-    s.lightCount = glGetUniformLocation(sp, "uLightCount");
-    s.lightPosition = glGetUniformLocation(sp, "uLightPosition");
-    s.lightColor = glGetUniformLocation(sp, "uLightColor");
-    s.eye = glGetUniformLocation(sp, "uEye");
     gpu->d.model = glGetUniformLocation(gpu->depth, "uModel");
     gpu->d.viewProjection = glGetUniformLocation(gpu->depth, "uViewProjection");
     gpu->p.scene = glGetUniformLocation(gpu->post, "uScene");
@@ -371,17 +415,18 @@ bool Renderer::init()
 
 void Renderer::release()
 {
-    if (gpu->surface)
-        glDeleteProgram(gpu->surface);
+    for (auto& entry : gpu->surfaces)
+        if (entry.second.id)
+            glDeleteProgram(entry.second.id);
+    gpu->surfaces.clear();
     if (gpu->depth)
         glDeleteProgram(gpu->depth);
     if (gpu->post)
         glDeleteProgram(gpu->post);
-    gpu->surface = gpu->depth = gpu->post = 0;
+    gpu->depth = gpu->post = 0;
     for (auto& entry : gpu->meshes)
         for (GpuPrimitive& primitive : entry.second.primitives)
-            if (primitive.buffer)
-                glDeleteBuffers(1, &primitive.buffer);
+            freeBuffers(primitive);
     gpu->meshes.clear();
     for (auto& entry : gpu->textures)
         if (entry.second)
@@ -445,53 +490,61 @@ GLuint Renderer::GpuState::texture(const std::string& file, const fx::FXEffect* 
     return name;
 }
 
-void Renderer::GpuState::setMaterial(const std::string& materialID, fx::FXManager& fxManager)
+SurfaceLook Renderer::GpuState::look(const std::string& materialID, fx::FXManager& fxManager)
 {
-    float diffuse[4] = {0.8f, 0.8f, 0.8f, 1.0f};
-    float specular[4] = {0.3f, 0.3f, 0.3f, 1.0f};
-    float shininess = 32.0f;
-    float ambient[4] = {0.15f, 0.15f, 0.15f, 1.0f};
-    bool lit = true;
-    GLuint textureName = 0;
+    SurfaceLook look;
     boost::shared_ptr<fx::FXMaterial> material = fxManager.getFXMaterial(materialID);
-    if (material) {
-        readFloats(findParameter(*material, {"diffuse", "color", "basecolor"}, {"diffuse", "diffusecolor", "color", "basecolor"}),
-            diffuse, 4);
-        readFloats(findParameter(*material, {"specular"}, {"specular", "specularcolor"}), specular, 4);
-        readFloats(findParameter(*material, {"specularpower", "shininess"}, {"shininess", "specularpower"}), &shininess, 1);
-        readFloats(findParameter(*material, {"ambient"}, {"ambient", "ambientcolor"}), ambient, 4);
-        const std::string file = readText(findParameter(*material, {"diffusemap", "diffusetexture"},
-            {"diffusetexture", "diffusemap", "texture"}));
-        if (!file.empty())
-            textureName = texture(file, material->getFXEffect().get(), fxManager);
-        if (auto effect = material->getFXEffect())
-            lit = lower(effect->getTechniqueNameAt(material->getTechnique())).find("unlit") == std::string::npos;
-    }
-    glUniform4fv(s.diffuse, 1, diffuse);
-    glUniform4fv(s.specular, 1, specular);
-    glUniform1f(s.shininess, std::max(1.0f, shininess));
-    glUniform3fv(s.ambient, 1, ambient);
-    glUniform1f(s.lit, lit ? 1.0f : 0.0f);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, textureName);
-    glUniform1f(s.useTexture, textureName ? 1.0f : 0.0f);
+    if (!material)
+        return look;
+    readFloats(findParameter(*material, {"diffuse", "color", "basecolor"}, {"diffuse", "diffusecolor", "color", "basecolor"}),
+        look.diffuse, 4);
+    readFloats(findParameter(*material, {"specular"}, {"specular", "specularcolor"}), look.specular, 4);
+    readFloats(findParameter(*material, {"specularpower", "shininess"}, {"shininess", "specularpower"}), &look.shininess, 1);
+    readFloats(findParameter(*material, {"ambient"}, {"ambient", "ambientcolor"}), look.ambient, 4);
+    const std::string file =
+        readText(findParameter(*material, {"diffusemap", "diffusetexture"}, {"diffusetexture", "diffusemap", "texture"}));
+    if (!file.empty())
+        look.texture = texture(file, material->getFXEffect().get(), fxManager);
+    if (auto effect = material->getFXEffect())
+        look.lit = lower(effect->getTechniqueNameAt(material->getTechnique())).find("unlit") == std::string::npos;
+    return look;
 }
 
-void Renderer::GpuState::drawMeshes(const scenegraph::RenderSceneData& data, bool depthOnly,
-    const Eigen::Matrix4f& viewProjection, fx::FXManager& fxManager, const FrameView*, unsigned int& triangles,
-    unsigned int& vertices)
+void Renderer::GpuState::drawDepth(const scenegraph::RenderSceneData& data, const Eigen::Matrix4f& matrix)
 {
-    glUniformMatrix4fv(depthOnly ? d.viewProjection : s.viewProjection, 1, GL_FALSE, viewProjection.data());
-    std::string currentMaterial;
-    bool haveMaterial = false;
+    glUniformMatrix4fv(d.viewProjection, 1, GL_FALSE, matrix.data());
     for (const scenegraph::RenderNode& node : data.nodes) {
-        glUniformMatrix4fv(depthOnly ? d.model : s.model, 1, GL_FALSE, node.world.data());
-        if (!depthOnly) {
-            Eigen::Matrix3f normalMatrix = node.world.block<3, 3>(0, 0);
-            if (std::fabs(normalMatrix.determinant()) > 1e-12f)
-                normalMatrix = normalMatrix.inverse().transpose().eval();
-            glUniformMatrix3fv(s.normalMatrix, 1, GL_FALSE, normalMatrix.data());
+        glUniformMatrix4fv(d.model, 1, GL_FALSE, node.world.data());
+        for (const scenegraph::RenderInstance& instance : node.instances) {
+            auto mesh = meshes.find(instance.meshID);
+            if (mesh == meshes.end())
+                continue;
+            for (const GpuPrimitive& primitive : mesh->second.primitives) {
+                if (!primitive.buffer || !primitive.corners)
+                    continue;
+                glBindBuffer(GL_ARRAY_BUFFER, primitive.buffer);
+                glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 8 * sizeof(float), reinterpret_cast<const void*>(0));
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, primitive.indexBuffer);
+                glDrawElements(GL_TRIANGLES, primitive.corners, GL_UNSIGNED_INT, nullptr);
+            }
         }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void Renderer::GpuState::drawSurfaces(const scenegraph::RenderSceneData& data, fx::FXManager& fxManager,
+    unsigned int& triangles, unsigned int& vertices)
+{
+    // Material values are read once per material and frame.
+    std::map<std::string, SurfaceLook> looks;
+    SurfaceProgram* current = nullptr;
+    const SurfaceLook* currentLook = nullptr;
+    const scenegraph::RenderNode* currentNode = nullptr;
+    for (const scenegraph::RenderNode& node : data.nodes) {
+        Eigen::Matrix3f normalMatrix = node.world.block<3, 3>(0, 0);
+        if (std::fabs(normalMatrix.determinant()) > 1e-12f)
+            normalMatrix = normalMatrix.inverse().transpose().eval();
         for (const scenegraph::RenderInstance& instance : node.instances) {
             auto mesh = meshes.find(instance.meshID);
             auto copied = data.meshes.find(instance.meshID);
@@ -501,23 +554,50 @@ void Renderer::GpuState::drawMeshes(const scenegraph::RenderSceneData& data, boo
                 const GpuPrimitive& primitive = mesh->second.primitives[p];
                 if (!primitive.buffer || !primitive.corners)
                     continue;
-                if (!depthOnly) {
-                    const std::string& materialID =
-                        p < instance.materialIDs.size() ? instance.materialIDs[p] : std::string("defaultMaterial");
-                    if (!haveMaterial || materialID != currentMaterial) {
-                        setMaterial(materialID, fxManager);
-                        currentMaterial = materialID;
-                        haveMaterial = true;
+                const std::string& materialID =
+                    p < instance.materialIDs.size() ? instance.materialIDs[p] : std::string("defaultMaterial");
+                auto lookIt = looks.find(materialID);
+                if (lookIt == looks.end())
+                    lookIt = looks.emplace(materialID, look(materialID, fxManager)).first;
+                const SurfaceLook& surfaceLook = lookIt->second;
+                SurfaceProgram* program = surface(lightCount, surfaceLook.texture != 0, surfaceLook.lit);
+                if (!program)
+                    continue;
+                if (program != current) {
+                    glUseProgram(program->id);
+                    if (program->frame != frame) {
+                        glUniformMatrix4fv(program->viewProjection, 1, GL_FALSE, viewProjection.data());
+                        glUniform3fv(program->eye, 1, eye.data());
+                        glUniform4fv(program->lightPosition, std::max(1, lightCount), lightPositions);
+                        glUniform3fv(program->lightColor, std::max(1, lightCount), lightColors);
+                        glUniform1i(program->texture, 0);
+                        program->frame = frame;
                     }
+                    current = program;
+                    currentLook = nullptr;
+                    currentNode = nullptr;
+                }
+                if (currentLook != &surfaceLook) {
+                    glUniform4fv(program->diffuse, 1, surfaceLook.diffuse);
+                    glUniform4fv(program->specular, 1, surfaceLook.specular);
+                    glUniform1f(program->shininess, std::max(1.0f, surfaceLook.shininess));
+                    glUniform3fv(program->ambient, 1, surfaceLook.ambient);
+                    glActiveTexture(GL_TEXTURE0);
+                    glBindTexture(GL_TEXTURE_2D, surfaceLook.texture);
+                    currentLook = &surfaceLook;
+                }
+                if (currentNode != &node) {
+                    glUniformMatrix4fv(program->model, 1, GL_FALSE, node.world.data());
+                    glUniformMatrix3fv(program->normalMatrix, 1, GL_FALSE, normalMatrix.data());
+                    currentNode = &node;
                 }
                 glBindBuffer(GL_ARRAY_BUFFER, primitive.buffer);
                 const GLsizei stride = 8 * sizeof(float);
                 glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
-                if (!depthOnly) {
-                    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
-                    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
-                }
-                glDrawArrays(GL_TRIANGLES, 0, primitive.corners);
+                glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+                glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+                glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, primitive.indexBuffer);
+                glDrawElements(GL_TRIANGLES, primitive.corners, GL_UNSIGNED_INT, nullptr);
                 if (p < copied->second.primitives.size()) {
                     triangles += copied->second.primitives[p].triangles;
                     vertices += copied->second.primitives[p].vertexCount;
@@ -526,6 +606,7 @@ void Renderer::GpuState::drawMeshes(const scenegraph::RenderSceneData& data, boo
         }
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void Renderer::render(scenegraph::RenderSceneGraph& sceneGraph, fx::FXManager& fxManager, fx::FXPipeline& pipeline,
@@ -543,8 +624,7 @@ void Renderer::render(scenegraph::RenderSceneGraph& sceneGraph, fx::FXManager& f
             continue;
         }
         for (GpuPrimitive& primitive : it->second.primitives)
-            if (primitive.buffer)
-                glDeleteBuffers(1, &primitive.buffer);
+            freeBuffers(primitive);
         it = gpu->meshes.erase(it);
     }
     for (auto& entry : data.meshes) {
@@ -552,32 +632,27 @@ void Renderer::render(scenegraph::RenderSceneGraph& sceneGraph, fx::FXManager& f
         if (mesh.revision == entry.second.revision && mesh.primitives.size() == entry.second.primitives.size())
             continue;
         for (GpuPrimitive& primitive : mesh.primitives)
-            if (primitive.buffer)
-                glDeleteBuffers(1, &primitive.buffer);
+            freeBuffers(primitive);
         mesh.primitives.assign(entry.second.primitives.size(), GpuPrimitive());
         for (std::size_t p = 0; p < entry.second.primitives.size(); ++p) {
             scenegraph::RenderPrimitive& source = entry.second.primitives[p];
-            const std::size_t corners = source.positions.size() / 3;
-            if (!corners)
+            if (source.indices.empty() || source.vertices.empty())
                 continue;
-            std::vector<float> interleaved(corners * 8);
-            for (std::size_t c = 0; c < corners; ++c) {
-                float* out = interleaved.data() + 8 * c;
-                std::copy_n(source.positions.data() + 3 * c, 3, out);
-                std::copy_n(source.normals.data() + 3 * c, 3, out + 3);
-                std::copy_n(source.texcoords.data() + 2 * c, 2, out + 6);
-            }
             GpuPrimitive& primitive = mesh.primitives[p];
             glGenBuffers(1, &primitive.buffer);
             glBindBuffer(GL_ARRAY_BUFFER, primitive.buffer);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(interleaved.size() * sizeof(float)),
-                interleaved.data(), GL_STATIC_DRAW);
-            primitive.corners = static_cast<GLsizei>(corners);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(source.vertices.size() * sizeof(float)),
+                source.vertices.data(), GL_STATIC_DRAW);
+            glGenBuffers(1, &primitive.indexBuffer);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, primitive.indexBuffer);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(source.indices.size() * sizeof(std::uint32_t)),
+                source.indices.data(), GL_STATIC_DRAW);
+            primitive.corners = static_cast<GLsizei>(source.indices.size());
             ++uploads;
-            std::vector<float>().swap(source.positions);
-            std::vector<float>().swap(source.normals);
-            std::vector<float>().swap(source.texcoords);
+            std::vector<float>().swap(source.vertices);
+            std::vector<std::uint32_t>().swap(source.indices);
         }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         mesh.revision = entry.second.revision;
     }
@@ -586,12 +661,24 @@ void Renderer::render(scenegraph::RenderSceneGraph& sceneGraph, fx::FXManager& f
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
     GLint previousProgram = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &previousProgram);
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    // The state changed here, given back at the end: pushing every attribute
+    // costs more than the few the renderer touches.
+    GLint previousViewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, previousViewport);
+    GLfloat previousClear[4] = {0, 0, 0, 0};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, previousClear);
+    GLint previousDepthFunc = GL_LESS;
+    glGetIntegerv(GL_DEPTH_FUNC, &previousDepthFunc);
+    GLboolean previousDepthMask = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &previousDepthMask);
+    GLint previousActiveTexture = GL_TEXTURE0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &previousActiveTexture);
+    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
+    const GLboolean blend = glIsEnabled(GL_BLEND);
+    const GLboolean cull = glIsEnabled(GL_CULL_FACE);
 
     const Eigen::Vector3f center = 0.5f * (data.boundsMin + data.boundsMax);
     const float radius = std::max(0.5f * (data.boundsMax - data.boundsMin).norm(), 1e-3f);
-    unsigned int unusedTriangles = 0, unusedVertices = 0;
 
     // Shadow maps, rendered again only when the scene or its lights changed.
     light::LightManager& lights = *sceneGraph.getLightManager();
@@ -641,7 +728,7 @@ void Renderer::render(scenegraph::RenderSceneGraph& sceneGraph, fx::FXManager& f
             }
             map->bind();
             glClear(GL_DEPTH_BUFFER_BIT);
-            gpu->drawMeshes(data, true, matrix, fxManager, nullptr, unusedTriangles, unusedVertices);
+            gpu->drawDepth(data, matrix);
             light->setShadowMap(map, true);
         }
         gpu->shadowRevision = data.revision;
@@ -667,23 +754,21 @@ void Renderer::render(scenegraph::RenderSceneGraph& sceneGraph, fx::FXManager& f
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    glUseProgram(gpu->surface);
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
-    glUniform1i(gpu->s.texture, 0);
-    glUniform3fv(gpu->s.eye, 1, frame.eye.data());
 
-    float positions[4 * maxLights] = {0};
-    float colors[3 * maxLights] = {0};
+    ++gpu->frame;
+    gpu->viewProjection = frame.projection * frame.view;
+    gpu->eye = frame.eye;
+    std::fill(std::begin(gpu->lightPositions), std::end(gpu->lightPositions), 0.0f);
+    std::fill(std::begin(gpu->lightColors), std::end(gpu->lightColors), 0.0f);
+    float* positions = gpu->lightPositions;
+    float* colors = gpu->lightColors;
     int count = 0;
-    Eigen::Vector3f ambientLight(0.0f, 0.0f, 0.0f);
     for (const auto& light : data.lights) {
-        if (light.type == 0) {
-            ambientLight += light.color;
-            continue;
-        }
-        if (count >= maxLights)
+        // Ambient lights add nothing here: the material's ambient term stands for them.
+        if (light.type == 0 || count >= maxLights)
             continue;
         if (light.type == 1) {
             positions[4 * count] = -light.direction.x();
@@ -710,13 +795,10 @@ void Renderer::render(scenegraph::RenderSceneGraph& sceneGraph, fx::FXManager& f
         colors[0] = colors[1] = colors[2] = 1.0f;
         count = 1;
     }
-    glUniform1i(gpu->s.lightCount, count);
-    glUniform4fv(gpu->s.lightPosition, maxLights, positions);
-    glUniform3fv(gpu->s.lightColor, maxLights, colors);
-    (void)ambientLight; // ambient lights are folded in by the material's ambient term
+    gpu->lightCount = count;
 
     unsigned int frameTriangles = 0, frameVertices = 0;
-    gpu->drawMeshes(data, false, frame.projection * frame.view, fxManager, &frame, frameTriangles, frameVertices);
+    gpu->drawSurfaces(data, fxManager, frameTriangles, frameVertices);
     triangles = frameTriangles;
     vertices = frameVertices;
 
@@ -765,8 +847,14 @@ void Renderer::render(scenegraph::RenderSceneGraph& sceneGraph, fx::FXManager& f
     }
 
     glUseProgram(static_cast<GLuint>(previousProgram));
-    glPopClientAttrib();
-    glPopAttrib();
+    glViewport(previousViewport[0], previousViewport[1], previousViewport[2], previousViewport[3]);
+    glClearColor(previousClear[0], previousClear[1], previousClear[2], previousClear[3]);
+    glDepthFunc(static_cast<GLenum>(previousDepthFunc));
+    glDepthMask(previousDepthMask);
+    glActiveTexture(static_cast<GLenum>(previousActiveTexture));
+    (depthTest ? glEnable : glDisable)(GL_DEPTH_TEST);
+    (blend ? glEnable : glDisable)(GL_BLEND);
+    (cull ? glEnable : glDisable)(GL_CULL_FACE);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
 }
 

@@ -11,7 +11,6 @@ namespace scenegraph {
 
 namespace {
 constexpr std::uint32_t leafSize = 4;
-constexpr int binCount = 12;
 
 // Ray against box; the entry distance in `tNear`.
 inline bool slab(const Eigen::Vector3f& min, const Eigen::Vector3f& max, const Eigen::Vector3f& origin,
@@ -73,8 +72,10 @@ MeshBVH::MeshBVH(const RenderMesh& mesh)
         const RenderPrimitive& primitive = mesh.primitives[p];
         const unsigned int n = primitive.triangleCount();
         for (std::uint32_t t = 0; t < n; ++t) {
-            const float* c = primitive.positions.data() + 9 * static_cast<std::size_t>(t);
-            const Eigen::Vector3f a(c[0], c[1], c[2]), b(c[3], c[4], c[5]), e(c[6], c[7], c[8]);
+            const float* c0 = primitive.corner(t, 0);
+            const float* c1 = primitive.corner(t, 1);
+            const float* c2 = primitive.corner(t, 2);
+            const Eigen::Vector3f a(c0[0], c0[1], c0[2]), b(c1[0], c1[1], c1[2]), e(c2[0], c2[1], c2[2]);
             refs.push_back(Ref{p, t});
             lows.push_back(a.cwiseMin(b).cwiseMin(e));
             highs.push_back(a.cwiseMax(b).cwiseMax(e));
@@ -88,8 +89,9 @@ MeshBVH::MeshBVH(const RenderMesh& mesh)
     }
     corners.resize(9 * refs.size());
     for (std::size_t i = 0; i < refs.size(); ++i) {
-        const float* c = mesh.primitives[refs[i].primitive].positions.data() + 9 * static_cast<std::size_t>(refs[i].triangle);
-        std::copy(c, c + 9, corners.begin() + 9 * i);
+        const scenegraph::RenderPrimitive& primitive = mesh.primitives[refs[i].primitive];
+        for (int k = 0; k < 3; ++k)
+            std::copy_n(primitive.corner(refs[i].triangle, k), 3, corners.begin() + 9 * i + 3 * k);
     }
 }
 
@@ -125,8 +127,8 @@ void MeshBVH::build(std::uint32_t node, std::uint32_t first, std::uint32_t count
             nodes[task.node].count = task.count;
             continue;
         }
-        // Split at the middle of the centroids' extent, falling back to the
-        // median when one side would be empty.
+        // Split at the middle of the centroids' extent along the longest
+        // axis, falling back to the median when one side would be empty.
         const float middle = cLow[axis] + 0.5f * extent[axis];
         std::uint32_t i = task.first, j = task.first + task.count;
         while (i < j) {
@@ -161,17 +163,15 @@ void MeshBVH::build(std::uint32_t node, std::uint32_t first, std::uint32_t count
             std::copy(h2.begin(), h2.end(), highs.begin() + task.first);
             std::copy(r2.begin(), r2.end(), refs.begin() + task.first);
         }
+        // The two children sit side by side: left, then left + 1.
         const std::uint32_t left = static_cast<std::uint32_t>(nodes.size());
         nodes.push_back(Node());
-        const std::uint32_t right = static_cast<std::uint32_t>(nodes.size());
         nodes.push_back(Node());
-        nodes[task.node].first = left; // children are left and left + 1
+        nodes[task.node].first = left;
         nodes[task.node].count = 0;
-        (void)right;
-        tasks.push_back(Task{right, task.first + leftCount, task.count - leftCount});
+        tasks.push_back(Task{left + 1, task.first + leftCount, task.count - leftCount});
         tasks.push_back(Task{left, task.first, leftCount});
     }
-    (void)binCount;
 }
 
 MeshBVH::Hit MeshBVH::intersect(const Eigen::Vector3f& origin, const Eigen::Vector3f& direction, float maxT) const

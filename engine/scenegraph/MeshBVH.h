@@ -36,7 +36,7 @@ public:
 private:
     struct Node {
         Eigen::Vector3f min, max;
-        std::uint32_t first; // leaf: first ref; inner: right child (left is next)
+        std::uint32_t first; // leaf: first ref; inner: left child (the right one follows it)
         std::uint32_t count; // 0 for an inner node
     };
     struct Ref {

@@ -16,18 +16,24 @@ namespace scenegraph {
 
 class MeshBVH;
 
-// One drawable primitive of a mesh, expanded to a triangle list: three
-// corners per triangle, each with position, normal and texture coordinates.
+// One drawable primitive of a mesh as an indexed triangle list: one vertex
+// per distinct combination of the scene's indices (position, normal and
+// texture coordinates), three indices per triangle.
 struct VELMARIS_ENGINE_API RenderPrimitive {
-    std::vector<float> positions; // 3 per corner, model space
-    std::vector<float> normals;   // 3 per corner
-    std::vector<float> texcoords; // 2 per corner (zeros without coordinates)
+    static constexpr int floatsPerVertex = 8; // position 3, normal 3, texture coordinates 2
+    std::vector<float> vertices;
+    std::vector<std::uint32_t> indices;
     // Index of the scene triangle (within the scene primitive) each
     // triangle of the list came from; polygons give several per polygon.
     std::vector<std::uint32_t> sourceFaces;
-    unsigned int vertexCount = 0;   // distinct positions the primitive uses
-    unsigned int triangles = 0;     // kept when the arrays are released after upload
+    unsigned int vertexCount = 0; // distinct positions the primitive uses
+    unsigned int triangles = 0;   // kept when the arrays are released after upload
     unsigned int triangleCount() const { return triangles; }
+    // Position of corner k (0 to 2) of triangle t; needs the arrays.
+    const float* corner(std::size_t t, int k) const
+    {
+        return vertices.data() + floatsPerVertex * static_cast<std::size_t>(indices[3 * t + k]);
+    }
 };
 
 struct VELMARIS_ENGINE_API RenderMesh {
@@ -39,7 +45,7 @@ struct VELMARIS_ENGINE_API RenderMesh {
     // generations, index streams): compared every update to notice edits
     // without reading the data.
     std::vector<std::uintptr_t> fingerprint;
-    unsigned long revision = 0; // rises on every copy from the scene
+    unsigned long revision = 0; // new on every copy from a scene, unique in the process
     std::shared_ptr<MeshBVH> bvh; // for picking, model space
 };
 

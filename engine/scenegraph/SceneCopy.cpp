@@ -3,8 +3,10 @@
 #include <Eigen/Geometry>
 #include <Eigen/LU>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "scene/CameraInstance.h"
 #include "scene/InstanceController.h"
@@ -124,13 +126,63 @@ void expandPrimitive(scene::IMeshPrimitive& primitive, scene::Mesh& mesh, Render
         return index < input.tuples;
     };
 
+    // One vertex per distinct (position, normal, texture coordinate) index
+    // triple. When every input reads the position's index the position
+    // index alone names the vertex.
+    const bool shared = (!normal.stream || normal.offset == position.offset) &&
+                        (!texcoord.stream || texcoord.offset == position.offset);
+    std::vector<std::int64_t> byPosition;
+    if (shared)
+        byPosition.assign(position.tuples, -1);
+    struct Key {
+        unsigned int p, n, t;
+        bool operator==(const Key& o) const { return p == o.p && n == o.n && t == o.t; }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& k) const
+        {
+            return (static_cast<std::size_t>(k.p) * 0x9E3779B97F4A7C15ull) ^ (static_cast<std::size_t>(k.n) << 21) ^
+                   (static_cast<std::size_t>(k.t) * 0xC2B2AE3D27D4EB4Full);
+        }
+    };
+    std::unordered_map<Key, std::uint32_t, KeyHash> byKey;
+    std::vector<unsigned int> vertexPositions; // position index of each vertex
+    const unsigned int none = ~0u;
+
+    auto vertexFor = [&](std::size_t start, unsigned int p) -> std::uint32_t {
+        unsigned int n = none, t = none;
+        if (normal.stream && !readIndex(normal, start, n))
+            n = none;
+        if (texcoord.stream && !readIndex(texcoord, start, t))
+            t = none;
+        std::int64_t* slot = nullptr;
+        if (shared) {
+            slot = &byPosition[p];
+            if (*slot >= 0)
+                return static_cast<std::uint32_t>(*slot);
+        } else {
+            auto found = byKey.find(Key{p, n, t});
+            if (found != byKey.end())
+                return found->second;
+        }
+        const std::uint32_t index = static_cast<std::uint32_t>(vertexPositions.size());
+        vertexPositions.push_back(p);
+        for (int c = 0; c < 3; ++c)
+            out.vertices.push_back(component(position, p, c));
+        for (int c = 0; c < 3; ++c)
+            out.vertices.push_back(n != none ? component(normal, n, c) : 0.0f);
+        out.vertices.push_back(t != none ? component(texcoord, t, 0) : 0.0f);
+        out.vertices.push_back(t != none ? component(texcoord, t, 1) : 0.0f);
+        if (shared)
+            *slot = index;
+        else
+            byKey.emplace(Key{p, n, t}, index);
+        return index;
+    };
+
     const std::size_t triangles = corners.size() / 3;
-    out.positions.reserve(triangles * 9);
-    out.normals.reserve(triangles * 9);
-    out.texcoords.reserve(triangles * 6);
+    out.indices.reserve(triangles * 3);
     out.sourceFaces.reserve(triangles);
-    std::vector<unsigned int> positionIndices;
-    positionIndices.reserve(triangles * 3);
     std::vector<char> used(position.tuples, 0);
     for (std::size_t t = 0; t < triangles; ++t) {
         unsigned int p[3];
@@ -140,48 +192,34 @@ void expandPrimitive(scene::IMeshPrimitive& primitive, scene::Mesh& mesh, Render
         if (!ok)
             continue; // a triangle naming a position past its stream is not drawn
         for (int k = 0; k < 3; ++k) {
-            const std::size_t start = corners[3 * t + k];
-            for (int c = 0; c < 3; ++c)
-                out.positions.push_back(component(position, p[k], c));
-            unsigned int i = 0;
-            if (normal.stream && readIndex(normal, start, i)) {
-                for (int c = 0; c < 3; ++c)
-                    out.normals.push_back(component(normal, i, c));
-            } else {
-                out.normals.insert(out.normals.end(), 3, 0.0f);
-            }
-            if (texcoord.stream && readIndex(texcoord, start, i)) {
-                out.texcoords.push_back(component(texcoord, i, 0));
-                out.texcoords.push_back(component(texcoord, i, 1));
-            } else {
-                out.texcoords.insert(out.texcoords.end(), 2, 0.0f);
-            }
-            positionIndices.push_back(p[k]);
+            out.indices.push_back(vertexFor(corners[3 * t + k], p[k]));
             used[p[k]] = 1;
         }
         out.sourceFaces.push_back(faces[t]);
     }
     out.vertexCount = static_cast<unsigned int>(std::count(used.begin(), used.end(), 1));
-    out.triangles = static_cast<unsigned int>(out.positions.size() / 9);
+    out.triangles = static_cast<unsigned int>(out.indices.size() / 3);
 
     if (!normal.stream) {
         // Smooth normals: area-weighted face normals summed per position.
         std::vector<Eigen::Vector3f> sums(position.tuples, Eigen::Vector3f::Zero());
-        const std::size_t n = out.positions.size() / 9;
-        for (std::size_t t = 0; t < n; ++t) {
-            const float* c = out.positions.data() + 9 * t;
-            const Eigen::Vector3f a(c[0], c[1], c[2]), b(c[3], c[4], c[5]), e(c[6], c[7], c[8]);
+        for (std::size_t t = 0; t < out.triangles; ++t) {
+            const float* c0 = out.corner(t, 0);
+            const float* c1 = out.corner(t, 1);
+            const float* c2 = out.corner(t, 2);
+            const Eigen::Vector3f a(c0[0], c0[1], c0[2]), b(c1[0], c1[1], c1[2]), e(c2[0], c2[1], c2[2]);
             const Eigen::Vector3f face = (b - a).cross(e - a);
             for (int k = 0; k < 3; ++k)
-                sums[positionIndices[3 * t + k]] += face;
+                sums[vertexPositions[out.indices[3 * t + k]]] += face;
         }
-        for (std::size_t k = 0; k < positionIndices.size(); ++k) {
-            Eigen::Vector3f v = sums[positionIndices[k]];
-            const float length = v.norm();
-            v = length > 0.0f ? Eigen::Vector3f(v / length) : Eigen::Vector3f(0.0f, 0.0f, 1.0f);
-            out.normals[3 * k] = v.x();
-            out.normals[3 * k + 1] = v.y();
-            out.normals[3 * k + 2] = v.z();
+        for (std::size_t v = 0; v < vertexPositions.size(); ++v) {
+            Eigen::Vector3f n = sums[vertexPositions[v]];
+            const float length = n.norm();
+            n = length > 0.0f ? Eigen::Vector3f(n / length) : Eigen::Vector3f(0.0f, 0.0f, 1.0f);
+            float* target = out.vertices.data() + RenderPrimitive::floatsPerVertex * v + 3;
+            target[0] = n.x();
+            target[1] = n.y();
+            target[2] = n.z();
         }
     }
 }
@@ -245,8 +283,8 @@ void SceneCopy::copyMesh(scene::Mesh& mesh, RenderMesh& out)
         out.primitives.emplace_back();
         if (primitive)
             expandPrimitive(*primitive, mesh, out.primitives.back());
-        const std::vector<float>& p = out.primitives.back().positions;
-        for (std::size_t i = 0; i + 2 < p.size(); i += 3) {
+        const std::vector<float>& p = out.primitives.back().vertices;
+        for (std::size_t i = 0; i + 2 < p.size(); i += RenderPrimitive::floatsPerVertex) {
             const Eigen::Vector3f v(p[i], p[i + 1], p[i + 2]);
             if (first) {
                 out.boundsMin = out.boundsMax = v;
@@ -260,7 +298,10 @@ void SceneCopy::copyMesh(scene::Mesh& mesh, RenderMesh& out)
     if (first)
         out.boundsMin = out.boundsMax = Eigen::Vector3f::Zero();
     out.fingerprint = fingerprint(mesh);
-    ++out.revision;
+    // Unique over the process: a mesh of the same id in another scene (after
+    // a new attach) must not pass for the copy a renderer already holds.
+    static std::atomic<unsigned long> copies{0};
+    out.revision = ++copies;
 }
 
 void SceneCopy::copy(scene::SceneManager& scene, RenderSceneData& data, const std::string& cameraSID,

@@ -9,12 +9,16 @@
 #include <QMouseEvent>
 #include <QStatusBar>
 
+#include <limits>
+
 #include <boost/bind/bind.hpp>
 #include <boost/make_shared.hpp>
 
+#include "engine/fx/FXManager.h"
 #include "engine/window/ILayout.h"
 #include "engine/window/Window.h"
 #include "ply/PlyReader.h"
+#include "scene/Node.h"
 #include "ply/PlyWriter.h"
 #include "qt/QtMaterialPanel.h"
 #include "qt/QtView.h"
@@ -79,6 +83,8 @@ bool EditorWindow::openFile(const QString& path, bool interactive)
     // The scene thread runs: the load holds the scene lock.
     loaded->lockScene();
     const bool ok = ply::PlyReader(path.toStdString()).loadScene(loaded);
+    if (ok)
+        aimCamera(*loaded);
     loaded->unlockScene();
     if (!ok) {
         loaded->stop();
@@ -94,6 +100,44 @@ bool EditorWindow::openFile(const QString& path, bool interactive)
     setWindowTitle(tr("Velmaris Editor - %1").arg(path));
     statusBar()->showMessage(tr("Loaded %1").arg(path), 5000);
     return true;
+}
+
+void EditorWindow::aimCamera(scene::SceneManager& loaded)
+{
+    // The reader stands its camera in front of the scene looking down -z; a
+    // model away from the origin would sit at the edge of the picture, so
+    // the camera is turned, not moved, toward the centre of the model.
+    const boost::shared_ptr<scene::Node> camera = loaded.getNodeByID("camera_node");
+    const boost::shared_ptr<scene::Node> root = loaded.getRoot();
+    if (!camera || !root)
+        return;
+    // The model's own bounds: the root's would count the camera node too.
+    Eigen::Vector3f lo = Eigen::Vector3f::Constant(std::numeric_limits<float>::max());
+    Eigen::Vector3f hi = -lo;
+    for (unsigned int i = 0; i < root->getChildCount(); ++i) {
+        const boost::shared_ptr<scene::Node> child = root->getChildNode(i);
+        if (!child || child == camera || child->getInstanceGeometryCount() == 0)
+            continue;
+        lo = lo.cwiseMin(child->getBVMin());
+        hi = hi.cwiseMax(child->getBVMax());
+    }
+    if (!(lo.array() <= hi.array()).all())
+        return;
+    const Eigen::Vector3f centre = (lo + hi) * 0.5f;
+    const Eigen::Vector3f eye = camera->getTranslation().translation();
+    const Eigen::Vector3f back = eye - centre;
+    if (!back.allFinite() || back.norm() <= 0.0f)
+        return;
+    const Eigen::Vector3f z = back.normalized();
+    Eigen::Vector3f x = Eigen::Vector3f::UnitY().cross(z);
+    if (x.norm() < 1e-6f)
+        return;
+    x.normalize();
+    Eigen::Matrix4f rotation = Eigen::Matrix4f::Identity();
+    rotation.block<3, 1>(0, 0) = x;
+    rotation.block<3, 1>(0, 1) = z.cross(x);
+    rotation.block<3, 1>(0, 2) = z;
+    camera->setRotation(rotation);
 }
 
 bool EditorWindow::saveFile(const QString& path)
@@ -137,6 +181,8 @@ void EditorWindow::attachScene()
     const boost::shared_ptr<engine::window::Window> window = view->getWindow();
     if (!scene || !window || (window == attachedWindow.lock() && scene == attachedScene))
         return;
+    if (window != attachedWindow.lock() && window->getFXManager())
+        window->getFXManager()->addSearchPath(VELMARIS_EFFECTS_DIR);
     view->attach(scene);
     materialPanel->setSceneManager(scene);
     attachedWindow = window;

@@ -59,6 +59,8 @@ private:
     // Gives the scene to the widgets once the view has its engine window,
     // and again to each new window the view makes with a new GL context.
     void attachScene();
+    // Turns the imported camera toward the model it was placed in front of.
+    static void aimCamera(scene::SceneManager& loaded);
     void handleObjectPicked(core::event::Event event);
     void handleSelectObject(core::event::Event event);
 

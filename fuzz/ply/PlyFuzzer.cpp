@@ -1,5 +1,6 @@
 // libFuzzer target of the PLY reader. On any input the fast parser must
-// neither crash nor differ from the word-by-word reading, and the reader must
+// neither crash nor differ from the word-by-word reading, several threads
+// must read it as one does, and the reader must
 // agree with it: a file the parser takes loads into a scene with exactly the
 // parsed values, and a file it refuses leaves the scene untouched.
 #include <unistd.h>
@@ -75,6 +76,34 @@ void checkParser(const std::string& text, PlyParser::Status status, const PlyDat
     }
 }
 
+// Several threads over pieces of a few bytes: the same status and values.
+void checkThreaded(const std::string& text, PlyParser::Status status, const PlyData& data)
+{
+    PlyParser::Options options;
+    options.threads = 3;
+    options.parallelThreshold = 0;
+    options.bytesPerThread = 0;
+    options.chunkSize = 1 + text.size() % 13;
+    PlyData shared;
+    if (PlyParser::parse(text.data(), text.size(), shared, options) != status)
+        fail("several threads give another status");
+    if (status != PlyParser::OK)
+        return;
+    const std::vector<float>* a[] = {&data.positions, &data.normals, &data.uvs, &data.colors};
+    const std::vector<float>* b[] = {&shared.positions, &shared.normals, &shared.uvs, &shared.colors};
+    for (int i = 0; i < 4; ++i)
+        if (a[i]->size() != b[i]->size()
+            || (!a[i]->empty() && std::memcmp(a[i]->data(), b[i]->data(), a[i]->size() * sizeof(float))))
+            fail("several threads give other vertex values");
+    if (shared.vertexCount != data.vertexCount || shared.faces.indices != data.faces.indices
+        || shared.faces.sizes != data.faces.sizes || shared.faces.count != data.faces.count)
+        fail("several threads give other faces");
+    if (shared.boundsKnown && data.boundsKnown
+        && (std::memcmp(shared.boundsMin, data.boundsMin, sizeof data.boundsMin)
+            || std::memcmp(shared.boundsMax, data.boundsMax, sizeof data.boundsMax)))
+        fail("several threads give another box");
+}
+
 void checkLoaded(const PlyData& data)
 {
     boost::shared_ptr<SceneManager> scene = boost::make_shared<SceneManager>();
@@ -124,6 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     PlyData data;
     const PlyParser::Status status = PlyParser::parse(text.data(), text.size(), data);
     checkParser(text, status, data);
+    checkThreaded(text, status, data);
 
     writeInput(text);
     if (status == PlyParser::OK) {

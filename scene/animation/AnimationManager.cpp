@@ -98,6 +98,22 @@ struct AnimationManager::Plan {
         float raw[32];
         Eigen::Quaternionf rotation[2];
         Eigen::Vector3f lengths[2];
+
+        // Whether the kept decompositions are those of keys a and b.
+        bool holds(const float* a, const float* b) const;
+        // Keeps the floats of keys a and b and decomposes them.
+        void decompose(const float* a, const float* b);
+    };
+
+    struct Slot;
+
+    // The two keys of a channel around the evaluated time t: k1 the first at
+    // or after t, k0 the one before it (k1 itself at the first key).
+    struct Keys {
+        std::size_t k0, k1;
+        float t0, t1, t;
+        InterpolationType kind;
+        const std::vector<float>* values; // the output stream's floats
     };
 
     struct Channel {
@@ -113,6 +129,18 @@ struct AnimationManager::Plan {
         InterpolationType interpolationType = InterpolationType::LINEAR;
         bool interpolationKnown = false;
         KeyPair keys;
+
+        // The keys around t; false when the channel names no node, has no
+        // time input, ends before t, or lacks an output or an interpolation
+        // for key k0.
+        bool keysAt(const AnimationManager& player, float t, Keys& out);
+        // The channel's contribution to its node's matrices: a matrix channel
+        // goes into M0 and the scale, a translate into M0, a scale into M2, a
+        // rotate into M1. Look-at and skew elements contribute nothing.
+        void apply(AnimationManager& player, Slot& target, const Keys& at);
+        void applyMatrix(const AnimationManager& player, Slot& target, const Keys& at);
+        void applyTranslateOrScale(AnimationManager& player, Slot& target, const Keys& at) const;
+        void applyRotate(AnimationManager& player, Slot& target, const Keys& at) const;
     };
 
     // One animated node, in the order of a map keyed by the node.
@@ -159,6 +187,14 @@ struct AnimationManager::Plan {
         {
             return m2IsDiagonal ? scale : Eigen::Vector3f(m2(0, 0), m2(1, 1), m2(2, 2));
         }
+        // Identity matrices and unit scale, before the channels of a tick.
+        void restart()
+        {
+            m0IsIdentity = true;
+            m1IsIdentity = true;
+            m2IsDiagonal = true;
+            scale.setOnes();
+        }
     };
 
     boost::shared_ptr<Animation> clip;
@@ -170,6 +206,11 @@ struct AnimationManager::Plan {
     boost::shared_ptr<Node> root;
     std::vector<Channel> channels;
     std::vector<Slot, Eigen::aligned_allocator<Slot>> slots;
+
+    // Every channel at t, into the matrices of its slot.
+    void evaluate(AnimationManager& player, float t);
+    // Each node's local matrix, base * M0 * M1, and scale, written to it.
+    void writePlacements(const boost::shared_ptr<SceneManager>& scene);
 };
 
 // ---------------------------------------------------------------- life
@@ -659,155 +700,175 @@ Eigen::Matrix4f readRows(const float* rows)
 
 } // namespace
 
-void AnimationManager::playAnimation(const boost::shared_ptr<SceneManager>& scene, float t)
+// The steps of a tick, inline so that the compiler can fold each into its
+// one caller: a tick visits every channel of the clip, and a call per step
+// there costs measurably.
+inline bool AnimationManager::Plan::KeyPair::holds(const float* a, const float* b) const
 {
-    if (!planIsCurrent(scene))
-        buildPlan(scene->getNodeArray());
+    return valid && sameBits(raw, a) && sameBits(raw + 16, b);
+}
 
-    for (Plan::Slot& slot : plan->slots) {
-        slot.m0IsIdentity = true;
-        slot.m1IsIdentity = true;
-        slot.m2IsDiagonal = true;
-        slot.scale.setOnes();
+inline void AnimationManager::Plan::KeyPair::decompose(const float* a, const float* b)
+{
+    std::memcpy(raw, a, 16 * sizeof(float));
+    std::memcpy(raw + 16, b, 16 * sizeof(float));
+    for (int k = 0; k < 2; ++k) {
+        const Eigen::Matrix4f m = readRows(raw + 16 * k);
+        rotation[k] = Eigen::Quaternionf(Eigen::Affine3f(m).rotation());
+        for (int c = 0; c < 3; ++c)
+            lengths[k][c] = m.block<3, 1>(0, c).norm();
     }
+    valid = true;
+}
 
-    // The rotations and column lengths of the two keys, computed again only
-    // when their floats changed.
-    auto decompose = [](Plan::KeyPair& keys, const float* a, const float* b) {
-        const bool same = keys.valid && sameBits(keys.raw, a) && sameBits(keys.raw + 16, b);
-        if (same)
+inline bool AnimationManager::Plan::Channel::keysAt(const AnimationManager& player, float t, Keys& out)
+{
+    if (slot < 0)
+        return false;
+    const Stream* in = input.get();
+    if (!isTimeStream(in))
+        return false;
+    const std::vector<float>& times = in->data;
+    std::size_t k1 = 0;
+    while (k1 < times.size() && !(times[k1] >= t))
+        ++k1;
+    if (k1 == times.size())
+        return false;
+    const std::size_t k0 = k1 == 0 ? 0 : k1 - 1;
+
+    const Stream* interpolations = interpolation.get();
+    if (!output || !interpolations || k0 >= interpolations->names.size())
+        return false;
+    const std::string& name = interpolations->names[k0];
+    if (!interpolationKnown || interpolationName != name) {
+        interpolationName = name;
+        interpolationType = player.getInterpolationType(name);
+        interpolationKnown = true;
+    }
+    out = Keys{k0, k1, times[k0], times[k1], t, interpolationType, &output->data};
+    return true;
+}
+
+inline void AnimationManager::Plan::Channel::apply(AnimationManager& player, Slot& target, const Keys& at)
+{
+    switch (kind) {
+    case ITransformation::MATRIX:
+        applyMatrix(player, target, at);
+        break;
+    case ITransformation::TRANSLATE:
+    case ITransformation::SCALE:
+        applyTranslateOrScale(player, target, at);
+        break;
+    case ITransformation::ROTATE:
+        applyRotate(player, target, at);
+        break;
+    default:
+        break;
+    }
+}
+
+inline void AnimationManager::Plan::Channel::applyMatrix(const AnimationManager& player, Slot& target,
+                                                          const Keys& at)
+{
+    const std::vector<float>& values = *at.values;
+    if (values.size() < (at.k1 + 1) * 16)
+        return;
+    const float* a = values.data() + at.k0 * 16;
+    const float* b = values.data() + at.k1 * 16;
+    // The channel matrix goes straight into M0 while M0 is the identity.
+    Eigen::Matrix4f product;
+    Eigen::Matrix4f& c = target.m0IsIdentity ? target.m0 : product;
+    if (at.kind == InterpolationType::STEP) {
+        c = readRows(a);
+    } else {
+        float s = at.t1 == at.t0 ? 0.0f : (at.t - at.t0) / (at.t1 - at.t0);
+        if (s > 0.99f)
+            s = 1.0f;
+        if (!keys.holds(a, b))
+            keys.decompose(a, b);
+        const Eigen::Matrix3f rotation = keys.rotation[0].slerp(s, keys.rotation[1]).toRotationMatrix();
+        for (int col = 0; col < 3; ++col)
+            for (int r = 0; r < 3; ++r)
+                c(r, col) = rotation(r, col);
+        for (int r = 0; r < 3; ++r)
+            c(r, 3) = player.lerp(a[r * 4 + 3], b[r * 4 + 3], s);
+        c.row(3) << 0.0f, 0.0f, 0.0f, 1.0f;
+        for (int i = 0; i < 3; ++i)
+            target.setScale(i, player.lerp(keys.lengths[0][i], keys.lengths[1][i], s));
+    }
+    if (target.m0IsIdentity)
+        target.m0IsIdentity = false;
+    else
+        target.m0 = target.m0 * product;
+}
+
+inline void AnimationManager::Plan::Channel::applyTranslateOrScale(AnimationManager& player, Slot& target,
+                                                             const Keys& at) const
+{
+    const std::vector<float>& values = *at.values;
+    const bool translate = kind == ITransformation::TRANSLATE;
+    Eigen::Vector3f v = translate ? Eigen::Vector3f::Zero() : Eigen::Vector3f::Ones();
+    if (coordinate < 0) {
+        if (output->stride != 3)
+            player.warn("[WARN] No valid target...");
+    } else if (output->stride != 1) {
+        player.warn("[WARN] No valid target...");
+    } else {
+        if (values.size() <= at.k1)
             return;
-        std::memcpy(keys.raw, a, 16 * sizeof(float));
-        std::memcpy(keys.raw + 16, b, 16 * sizeof(float));
-        for (int k = 0; k < 2; ++k) {
-            const Eigen::Matrix4f m = readRows(keys.raw + 16 * k);
-            keys.rotation[k] = Eigen::Quaternionf(Eigen::Affine3f(m).rotation());
-            for (int c = 0; c < 3; ++c)
-                keys.lengths[k][c] = m.block<3, 1>(0, c).norm();
-        }
-        keys.valid = true;
-    };
-
-    for (Plan::Channel& channel : plan->channels) {
-        if (channel.slot < 0)
-            continue;
-        const Stream* input = channel.input.get();
-        if (!isTimeStream(input))
-            continue;
-        const std::vector<float>& times = input->data;
-        std::size_t k1 = 0;
-        while (k1 < times.size() && !(times[k1] >= t))
-            ++k1;
-        if (k1 == times.size())
-            continue;
-        const std::size_t k0 = k1 == 0 ? 0 : k1 - 1;
-        const float t0 = times[k0];
-        const float t1 = times[k1];
-
-        const Stream* output = channel.output.get();
-        const Stream* interpolation = channel.interpolation.get();
-        if (!output || !interpolation || k0 >= interpolation->names.size())
-            continue;
-        const std::string& name = interpolation->names[k0];
-        if (!channel.interpolationKnown || channel.interpolationName != name) {
-            channel.interpolationName = name;
-            channel.interpolationType = getInterpolationType(name);
-            channel.interpolationKnown = true;
-        }
-        const InterpolationType kind = channel.interpolationType;
-        Plan::Slot& slot = plan->slots[channel.slot];
-        const std::vector<float>& values = output->data;
-
-        switch (channel.kind) {
-        case ITransformation::MATRIX: {
-            if (values.size() < (k1 + 1) * 16)
-                continue;
-            const float* a = values.data() + k0 * 16;
-            const float* b = values.data() + k1 * 16;
-            // The channel matrix goes straight into M0 while M0 is the
-            // identity.
-            Eigen::Matrix4f product;
-            Eigen::Matrix4f& c = slot.m0IsIdentity ? slot.m0 : product;
-            if (kind == InterpolationType::STEP) {
-                c = readRows(a);
-            } else {
-                float s = t1 == t0 ? 0.0f : (t - t0) / (t1 - t0);
-                if (s > 0.99f)
-                    s = 1.0f;
-                Plan::KeyPair& keys = channel.keys;
-                decompose(keys, a, b);
-                const Eigen::Matrix3f rotation = keys.rotation[0].slerp(s, keys.rotation[1]).toRotationMatrix();
-                for (int col = 0; col < 3; ++col)
-                    for (int r = 0; r < 3; ++r)
-                        c(r, col) = rotation(r, col);
-                for (int r = 0; r < 3; ++r)
-                    c(r, 3) = lerp(a[r * 4 + 3], b[r * 4 + 3], s);
-                c.row(3) << 0.0f, 0.0f, 0.0f, 1.0f;
-                for (int i = 0; i < 3; ++i)
-                    slot.setScale(i, lerp(keys.lengths[0][i], keys.lengths[1][i], s));
-            }
-            if (slot.m0IsIdentity)
-                slot.m0IsIdentity = false;
-            else
-                slot.m0 = slot.m0 * product;
-            break;
-        }
-        case ITransformation::TRANSLATE:
-        case ITransformation::SCALE: {
-            const bool translate = channel.kind == ITransformation::TRANSLATE;
-            Eigen::Vector3f v = translate ? Eigen::Vector3f::Zero() : Eigen::Vector3f::Ones();
-            if (channel.coordinate < 0) {
-                if (output->stride != 3)
-                    warn("[WARN] No valid target...");
-            } else if (output->stride != 1) {
-                warn("[WARN] No valid target...");
-            } else {
-                if (values.size() <= k1)
-                    continue;
-                const float value = interpolateKey(kind, values[k0], values[k1], t0, t1, t);
-                if (channel.coordinate < 3)
-                    v[channel.coordinate] = value;
-            }
-            if (translate) {
-                Eigen::Matrix4f m = Eigen::Matrix4f::Identity();
-                m.block<3, 1>(0, 3) = v;
-                slot.multiplyM0(m);
-            } else {
-                Eigen::Matrix4f m = Eigen::Matrix4f::Identity();
-                m.diagonal().head<3>() = v;
-                slot.multiplyM2(m);
-            }
-            break;
-        }
-        case ITransformation::ROTATE: {
-            Eigen::Matrix4f r = Eigen::Matrix4f::Identity();
-            if (channel.coordinate < 0) {
-                if (output->stride != 4)
-                    warn("[WARN] Animating Translation with no valid target...");
-            } else if (output->stride != 1) {
-                warn("[WARN] Animating Translation with no valid target...");
-            } else {
-                if (values.size() <= k1)
-                    continue;
-                const float value = interpolateKey(kind, values[k0], values[k1], t0, t1, t);
-                const float angle = channel.coordinate == 3 ? value * kDegreesToRadians : 0.0f;
-                r.topLeftCorner<3, 3>() = rotationAbout(toEigen(channel.rotate->getRotationAxis()), angle);
-            }
-            slot.m1 = slot.m1IsIdentity ? r : Eigen::Matrix4f(r * slot.m1);
-            slot.m1IsIdentity = false;
-            break;
-        }
-        default: // look-at and skew elements contribute nothing
-            break;
-        }
+        const float value = player.interpolateKey(at.kind, values[at.k0], values[at.k1], at.t0, at.t1, at.t);
+        if (coordinate < 3)
+            v[coordinate] = value;
     }
+    if (translate) {
+        Eigen::Matrix4f m = Eigen::Matrix4f::Identity();
+        m.block<3, 1>(0, 3) = v;
+        target.multiplyM0(m);
+    } else {
+        Eigen::Matrix4f m = Eigen::Matrix4f::Identity();
+        m.diagonal().head<3>() = v;
+        target.multiplyM2(m);
+    }
+}
 
+inline void AnimationManager::Plan::Channel::applyRotate(AnimationManager& player, Slot& target, const Keys& at) const
+{
+    const std::vector<float>& values = *at.values;
+    Eigen::Matrix4f r = Eigen::Matrix4f::Identity();
+    if (coordinate < 0) {
+        if (output->stride != 4)
+            player.warn("[WARN] Animating Translation with no valid target...");
+    } else if (output->stride != 1) {
+        player.warn("[WARN] Animating Translation with no valid target...");
+    } else {
+        if (values.size() <= at.k1)
+            return;
+        const float value = player.interpolateKey(at.kind, values[at.k0], values[at.k1], at.t0, at.t1, at.t);
+        const float angle = coordinate == 3 ? value * kDegreesToRadians : 0.0f;
+        r.topLeftCorner<3, 3>() = rotationAbout(toEigen(rotate->getRotationAxis()), angle);
+    }
+    target.m1 = target.m1IsIdentity ? r : Eigen::Matrix4f(r * target.m1);
+    target.m1IsIdentity = false;
+}
+
+void AnimationManager::Plan::evaluate(AnimationManager& player, float t)
+{
+    for (Slot& slot : slots)
+        slot.restart();
+    Keys at;
+    for (Channel& channel : channels)
+        if (channel.keysAt(player, t, at))
+            channel.apply(player, slots[channel.slot], at);
+}
+
+void AnimationManager::Plan::writePlacements(const boost::shared_ptr<SceneManager>& scene)
+{
     // Looked up once for the tick; each node checks it is still the one its
     // own look-up would find.
     const boost::shared_ptr<core::event::EventManager> manager = scene->getEventManager();
     const Eigen::Matrix4f identity = Eigen::Matrix4f::Identity();
     Eigen::Matrix4f product;
-    for (Plan::Slot& slot : plan->slots) {
+    for (Slot& slot : slots) {
         // The common node has one matrix channel: its M0 is written as it is.
         const Eigen::Matrix4f* local = &product;
         if (slot.m1IsIdentity)
@@ -823,6 +884,14 @@ void AnimationManager::playAnimation(const boost::shared_ptr<SceneManager>& scen
         }
         slot.node->writeAnimatedPlacement(*local, slot.scaleFactors(), scene, manager);
     }
+}
+
+void AnimationManager::playAnimation(const boost::shared_ptr<SceneManager>& scene, float t)
+{
+    if (!planIsCurrent(scene))
+        buildPlan(scene->getNodeArray());
+    plan->evaluate(*this, t);
+    plan->writePlacements(scene);
 }
 
 } // namespace scene

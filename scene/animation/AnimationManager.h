@@ -50,6 +50,9 @@ public:
     bool isReadOnly() override { return false; }
     // The scene is held weakly: the scene owns its player, not the reverse.
     void attach(boost::shared_ptr<SceneManager> scene) override;
+    // The attached scene, whose lock guards the player's changes; empty when
+    // the player is not attached or the scene is gone.
+    boost::shared_ptr<SceneManager> getSceneManager() const { return sceneManager.lock(); }
     // Advances the time and writes the animated nodes; true when it wrote.
     bool update(boost::posix_time::time_duration elapsed) override;
 

@@ -5,6 +5,7 @@
 
 #include "core/logger/BasicDecorator.h"
 #include "core/logger/FileWriterFactory.h"
+#include "scene/Events.h"
 
 namespace velmaris {
 namespace scene {
@@ -75,7 +76,7 @@ void GeometryManager::recalculateVertexNormals(const std::string& id)
     if (!geometry)
         return;
     geometry->recalculateVertexNormals();
-    triggerEvent("GeometryTopologyUpdate", id);
+    triggerEvent(events::kGeometryTopologyUpdate, id);
 }
 
 void GeometryManager::subDivideGeometry(const std::string& id, boost::shared_ptr<Controller> controller)
@@ -84,7 +85,7 @@ void GeometryManager::subDivideGeometry(const std::string& id, boost::shared_ptr
     if (!geometry)
         return;
     geometry->subDivide(controller);
-    triggerEvent("GeometryTopologyUpdate", id);
+    triggerEvent(events::kGeometryTopologyUpdate, id);
 }
 
 std::map<std::string, std::string> GeometryManager::mergeGeometries(boost::shared_ptr<GeometryManager> other,

@@ -35,6 +35,16 @@ MeshPrimitiveBase::MeshPrimitiveBase(boost::shared_ptr<Mesh> owner, std::vector<
     calculateMinMax();
 }
 
+MeshPrimitiveBase::MeshPrimitiveBase(boost::shared_ptr<Mesh> owner, std::vector<StreamMapping> mappings,
+                                     std::vector<unsigned int> indices, const core::utils::Vector<float, 3>& bvMin,
+                                     const core::utils::Vector<float, 3>& bvMax)
+    : mesh(owner), mappings(std::move(mappings)), indices(std::move(indices)), materialSymbol("velmaris_material"),
+      bvMin(bvMin), bvMax(bvMax)
+{
+    initLogger();
+    type = TRIANGLES;
+}
+
 MeshPrimitiveBase::~MeshPrimitiveBase() = default;
 
 void MeshPrimitiveBase::initLogger()
@@ -56,6 +66,20 @@ core::utils::Vector<float, 3> MeshPrimitiveBase::getBVMin() { return bvMin; }
 core::utils::Vector<float, 3> MeshPrimitiveBase::getBVMax() { return bvMax; }
 void MeshPrimitiveBase::setMaterialSymbol(std::string symbol) { materialSymbol = std::move(symbol); }
 std::string MeshPrimitiveBase::getMaterialSymbol() { return materialSymbol; }
+
+std::vector<boost::shared_ptr<IPrimitive>> MeshPrimitiveBase::getPrimitives()
+{
+    const unsigned int n = getCount();
+    std::vector<boost::shared_ptr<IPrimitive>> out;
+    out.reserve(n);
+    for (unsigned int i = 0; i < n; ++i) {
+        boost::shared_ptr<IPrimitive> face = getPrimitiveAt(i);
+        if (!face)
+            return std::vector<boost::shared_ptr<IPrimitive>>();
+        out.push_back(face);
+    }
+    return out;
+}
 
 Eigen::Matrix<float, 3, 1> MeshPrimitiveBase::getBVCenter()
 {

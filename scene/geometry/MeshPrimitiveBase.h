@@ -34,6 +34,11 @@ public:
     MeshPrimitiveBase(boost::shared_ptr<Mesh> mesh, std::vector<StreamMapping> mappings);
     MeshPrimitiveBase(boost::shared_ptr<Mesh> mesh, std::vector<StreamMapping> mappings,
                       std::vector<unsigned int> indices);
+    // With the bounds already known: exactly those calculateMinMax would
+    // find for the index stream, so that nothing walks it again.
+    MeshPrimitiveBase(boost::shared_ptr<Mesh> mesh, std::vector<StreamMapping> mappings,
+                      std::vector<unsigned int> indices, const core::utils::Vector<float, 3>& bvMin,
+                      const core::utils::Vector<float, 3>& bvMax);
     virtual ~MeshPrimitiveBase();
 
     const std::vector<unsigned int>& getIndexStream() const override;
@@ -45,6 +50,9 @@ public:
     Eigen::Matrix<float, 3, 1> getBVCenter() override;
     void setMaterialSymbol(std::string symbol) override;
     std::string getMaterialSymbol() override;
+    // Every face in order, as getPrimitiveAt gives it; empty when one of them
+    // cannot be read.
+    std::vector<boost::shared_ptr<IPrimitive>> getPrimitives() override;
 
 protected:
     void initLogger();

@@ -110,20 +110,6 @@ boost::shared_ptr<IPrimitive> PolygonMeshPrimitive::getPrimitiveAt(unsigned int 
     return getPolygonAt(index);
 }
 
-std::vector<boost::shared_ptr<IPrimitive>> PolygonMeshPrimitive::getPrimitives()
-{
-    const unsigned int n = getCount();
-    std::vector<boost::shared_ptr<IPrimitive>> out;
-    out.reserve(n);
-    for (unsigned int i = 0; i < n; ++i) {
-        boost::shared_ptr<Polygon> polygon = getPolygonAt(i);
-        if (!polygon)
-            return std::vector<boost::shared_ptr<IPrimitive>>();
-        out.push_back(polygon);
-    }
-    return out;
-}
-
 void PolygonMeshPrimitive::print()
 {
     std::cout << "Implement me PolygonMeshPrimitive::print()" << std::endl;

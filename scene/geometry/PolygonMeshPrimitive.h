@@ -36,8 +36,6 @@ public:
     // outside the index stream.
     boost::shared_ptr<Polygon> getPolygonAt(unsigned int index);
     boost::shared_ptr<IPrimitive> getPrimitiveAt(unsigned int index) override;
-    // Every polygon in order; empty when one of them cannot be read.
-    std::vector<boost::shared_ptr<IPrimitive>> getPrimitives() override;
     void print() override;
     void recalculateVertexNormals() override;
     void subDivide(boost::shared_ptr<Controller> controller) override;

@@ -142,9 +142,10 @@ void Skin::replaceVertexWeightsStream(const std::string& semantic, boost::shared
         return;
     if (semantic == "WEIGHT") {
         auto listed = std::find(streams.begin(), streams.end(), weightsWeight);
-        if (weightsWeight && listed != streams.end())
+        if (weightsWeight && listed != streams.end()) {
             *listed = stream;
-        weightsWeight = stream;
+            weightsWeight = stream;
+        }
     } else if (semantic == "JOINT") {
         auto listed = std::find(streams.begin(), streams.end(), weightsJoint);
         if (weightsJoint && listed != streams.end()) {

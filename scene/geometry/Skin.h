@@ -59,10 +59,9 @@ public:
     static void calculateNewJointsAndWeights(const std::vector<int>& jointsA, const std::vector<float>& weightsA,
                                              const std::vector<int>& jointsB, const std::vector<float>& weightsB,
                                              std::vector<int>& joints, std::vector<float>& weights);
-    // "WEIGHT": the new stream becomes the weight input (and takes the old
-    // input's place in getStreams() when it is listed there), so that weight
-    // indices written for the new stream are read from it. "JOINT": replaces
-    // the joint input only when that input is listed in getStreams().
+    // "WEIGHT" or "JOINT": when the current vertex-weights input of that
+    // semantic is listed in getStreams(), the new stream takes its place there
+    // and becomes the input; an input that is not listed is kept.
     void replaceVertexWeightsStream(const std::string& semantic, boost::shared_ptr<Stream> stream);
 
 protected:

@@ -67,8 +67,8 @@ boost::shared_ptr<Stream> Stream::clone()
 void Stream::invalidateIndex()
 {
     indexValid = false;
-    slots.clear();
-    slots.shrink_to_fit();
+    indexSlots.clear();
+    indexSlots.shrink_to_fit();
     entries = 0;
 }
 
@@ -103,8 +103,8 @@ int Stream::insertValue(int size, const float* values)
     ++count;
 
     if (!keepDuplicates) {
-        if (whole && (entries + 1) * 10 <= slots.size() * 7) {
-            slots[free] = Slot{hash, static_cast<std::uint32_t>(tuple + 1)};
+        if (whole && (entries + 1) * 10 <= indexSlots.size() * 7) {
+            indexSlots[free] = Slot{hash, static_cast<std::uint32_t>(tuple + 1)};
             ++entries;
         } else {
             // With a length that is not a whole number of tuples, the tuple
@@ -131,7 +131,7 @@ void Stream::rebuildIndex()
     std::size_t capacity = 16;
     while (capacity < tuples * 2)
         capacity *= 2;
-    slots.assign(capacity, Slot{0, 0});
+    indexSlots.assign(capacity, Slot{0, 0});
     entries = 0;
     indexValid = true;
     indexedStride = stride;
@@ -145,27 +145,27 @@ void Stream::rebuildIndex()
 void Stream::growIndex()
 {
     std::vector<Slot> old;
-    old.swap(slots);
-    slots.assign(old.size() * 2, Slot{0, 0});
-    const std::size_t mask = slots.size() - 1;
+    old.swap(indexSlots);
+    indexSlots.assign(old.size() * 2, Slot{0, 0});
+    const std::size_t mask = indexSlots.size() - 1;
     for (const Slot& slot : old) {
         if (!slot.tuplePlusOne)
             continue;
         std::size_t i = slot.hash & mask;
-        while (slots[i].tuplePlusOne)
+        while (indexSlots[i].tuplePlusOne)
             i = (i + 1) & mask;
-        slots[i] = slot;
+        indexSlots[i] = slot;
     }
 }
 
 long Stream::findTuple(const float* key, std::uint32_t hash, std::size_t& free) const
 {
     const std::size_t width = static_cast<std::size_t>(stride);
-    const std::size_t mask = slots.size() - 1;
+    const std::size_t mask = indexSlots.size() - 1;
     std::size_t i = hash & mask;
-    while (slots[i].tuplePlusOne) {
-        if (slots[i].hash == hash) {
-            const std::size_t tuple = slots[i].tuplePlusOne - 1;
+    while (indexSlots[i].tuplePlusOne) {
+        if (indexSlots[i].hash == hash) {
+            const std::size_t tuple = indexSlots[i].tuplePlusOne - 1;
             if (std::memcmp(data.data() + tuple * width, key, width * sizeof(float)) == 0)
                 return static_cast<long>(tuple);
         }
@@ -180,14 +180,14 @@ void Stream::recordTuple(std::size_t tuple)
     const std::size_t width = static_cast<std::size_t>(stride);
     if ((tuple + 1) * width > data.size())
         return;
-    if ((entries + 1) * 10 > slots.size() * 7)
+    if ((entries + 1) * 10 > indexSlots.size() * 7)
         growIndex();
     const float* values = data.data() + tuple * width;
     const std::uint32_t hash = hashFloats(values, stride);
     std::size_t free = 0;
     if (findTuple(values, hash, free) >= 0)
         return;
-    slots[free] = Slot{hash, static_cast<std::uint32_t>(tuple + 1)};
+    indexSlots[free] = Slot{hash, static_cast<std::uint32_t>(tuple + 1)};
     ++entries;
 }
 

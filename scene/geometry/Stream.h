@@ -25,6 +25,13 @@ namespace scene {
 // index from the tuples stored. Code that rewrites single values in place
 // (data[i] = v) calls invalidateIndex() before folding into the stream again.
 //
+// This departs from a plain scan, which keeps no index, for speed: folding
+// finds a tuple changed in place only after invalidateIndex(). Until then the
+// index files that tuple under its old values, so an insert of its new values
+// returns a later equal tuple or appends one instead of returning its index.
+// Duplicates are the only effect: a returned index always addresses a tuple
+// whose floats are those inserted.
+//
 // Not safe for concurrent use; callers serialise (the scene lock serves).
 class VELMARIS_SCENE_API Stream {
 public:
@@ -115,7 +122,7 @@ private:
     long findTuple(const float* key, std::uint32_t hash, std::size_t& free) const;
     void recordTuple(std::size_t tuple);
 
-    std::vector<Slot> slots;
+    std::vector<Slot> indexSlots;
     std::size_t entries = 0;
     // What the index was built from, to notice changes made to data directly.
     bool indexValid = false;

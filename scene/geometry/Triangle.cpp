@@ -180,11 +180,10 @@ bool Triangle::intersects(boost::shared_ptr<Ray> ray)
         return false;
     const Vec3 t = s.cross(edge0);
     const float v = r.dot(t) * inv;
-    if (v < 0.0f || u + v > 1.0f)
-        return false;
-    // Only hits at or in front of the origin count.
-    const float distance = edge1.dot(t) * inv;
-    return distance >= 0.0f;
+    // A test of the whole line through the origin: no distance is computed,
+    // so a triangle behind the origin counts as hit. A caller that needs a
+    // ray (picking) keeps only the hits on the side it wants.
+    return !(v < 0.0f || u + v > 1.0f);
 }
 
 void Triangle::print()

@@ -34,7 +34,8 @@ public:
     std::vector<boost::shared_ptr<Vertex>> getVertexArray() override;
     // Separating-axis overlap test; touching counts as overlap.
     bool intersects(Eigen::Matrix<float, 3, 1> boxMin, Eigen::Matrix<float, 3, 1> boxMax) override;
-    // Hit by the ray at or in front of its origin.
+    // Hit by the line through the ray's origin along its direction: a
+    // triangle behind the origin counts as hit (no distance is tested).
     bool intersects(boost::shared_ptr<Ray> ray) override;
     void print();
 

@@ -20,6 +20,12 @@ public:
     TriangleMeshPrimitive(boost::shared_ptr<Mesh> mesh, std::vector<StreamMapping> mappings);
     TriangleMeshPrimitive(boost::shared_ptr<Mesh> mesh, std::vector<StreamMapping> mappings,
                           std::vector<unsigned int> indices);
+    // With the bounds of the positions the indices reference already known
+    // (a reader learns them while reading the indices): exactly those the
+    // constructor above computes, without walking the indices again.
+    TriangleMeshPrimitive(boost::shared_ptr<Mesh> mesh, std::vector<StreamMapping> mappings,
+                          std::vector<unsigned int> indices, const core::utils::Vector<float, 3>& bvMin,
+                          const core::utils::Vector<float, 3>& bvMax);
     virtual ~TriangleMeshPrimitive();
 
     // Appends the triangle's three vertices (each listing its position first),
@@ -32,8 +38,6 @@ public:
     // triangle's indices lies past the end of the stream it addresses.
     boost::shared_ptr<Triangle> getTriangleAt(unsigned int index);
     boost::shared_ptr<IPrimitive> getPrimitiveAt(unsigned int index) override;
-    // Every triangle in order; empty when one of them cannot be read.
-    std::vector<boost::shared_ptr<IPrimitive>> getPrimitives() override;
     void print() override;
     // Smooth normals per position: the sum of the face normals of the
     // triangles using it, normalised; (0, 0, 0) for a position no triangle uses.

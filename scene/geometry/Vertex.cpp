@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace velmaris {
@@ -26,12 +27,15 @@ boost::shared_ptr<VertexElement> makeElement(StreamSemantic semantic, const floa
     return element;
 }
 
-boost::shared_ptr<VertexElement> adoptElement(StreamSemantic semantic, int size, std::unique_ptr<float[]> values)
+// Takes over values (new[]): the element owns it, or it is released here
+// when there is nothing to keep.
+boost::shared_ptr<VertexElement> adoptElement(StreamSemantic semantic, int size, float* values)
 {
+    std::unique_ptr<float[]> owned(values);
     boost::shared_ptr<VertexElement> element(new VertexElement());
     element->semantic = semantic;
-    if (values && size > 0) {
-        element->values = values.release();
+    if (owned && size > 0) {
+        element->values = owned.release();
         element->size = size;
     }
     return element;
@@ -110,9 +114,9 @@ void Vertex::print()
     std::cout << p[0] << ", " << p[1] << ", " << p[2];
 }
 
-void Vertex::setPosition(int size, std::unique_ptr<float[]> values)
+void Vertex::setPosition(int size, float* values)
 {
-    addElement(adoptElement(POSITION, size, std::move(values)), true);
+    addElement(adoptElement(POSITION, size, values), true);
 }
 
 void Vertex::setPosition(float x, float y)
@@ -156,9 +160,9 @@ void Vertex::setBinormal(std::vector<float> values) { addElement(makeTriple(BINO
 void Vertex::setTangent(float x, float y, float z) { setTangent(std::vector<float>{x, y, z}); }
 void Vertex::setTangent(std::vector<float> values) { addElement(makeTriple(TANGENT, values), true); }
 
-void Vertex::setTextCoord(int set, int size, std::unique_ptr<float[]> values)
+void Vertex::setTextCoord(int set, int size, float* values)
 {
-    addElement(adoptElement(texCoordSemantic(set), size, std::move(values)), true);
+    addElement(adoptElement(texCoordSemantic(set), size, values), true);
 }
 
 void Vertex::setTextCoord(int set, float u) { setTextCoord(set, std::vector<float>{u}); }

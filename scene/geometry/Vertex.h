@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include <Eigen/Core>
@@ -43,8 +42,11 @@ public:
     // "x, y, z" of the position to standard output, without a line end.
     void print();
 
-    // The array forms take ownership of `values` (size floats; empty for none).
-    void setPosition(int size, std::unique_ptr<float[]> values);
+    // The array forms take over `values`: an array of `size` floats allocated
+    // with new[], which the element releases; the caller must not delete or
+    // use it afterwards. A size below 1 or an empty pointer gives an element
+    // without values (a given array is then released at once).
+    void setPosition(int size, float* values);
     void setPosition(float x, float y);
     void setPosition(float x, float y, float z);
     void setPosition(float x, float y, float z, float w);
@@ -58,7 +60,7 @@ public:
     void setBinormal(std::vector<float> values);
     void setTangent(float x, float y, float z);
     void setTangent(std::vector<float> values);
-    void setTextCoord(int set, int size, std::unique_ptr<float[]> values);
+    void setTextCoord(int set, int size, float* values);
     void setTextCoord(int set, float u);
     void setTextCoord(int set, float u, float v);
     void setTextCoord(int set, float u, float v, float w);

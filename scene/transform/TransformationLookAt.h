@@ -4,28 +4,23 @@
 
 #include "core/utils/Vector.h"
 #include "scene/Export.h"
-#include "scene/transform/ITransformation.h"
+#include "scene/transform/TransformationElement.h"
 
 namespace velmaris {
 namespace scene {
 
 // Eye position, point of interest and up axis of a look-at element.
-class VELMARIS_SCENE_API TransformationLookAt : public ITransformation {
+class VELMARIS_SCENE_API TransformationLookAt
+    : public TransformationElement<TransformationLookAt, ITransformation::LOOKAT> {
 public:
     using Vector = core::utils::Vector<float, 3>;
 
     TransformationLookAt(Vector eye, Vector interest, Vector up);
     // Copies the values and the flag; the copy has no sid.
-    TransformationLookAt(const TransformationLookAt& other);
+    TransformationLookAt(const TransformationLookAt& other) = default;
     // Copies everything, the sid included.
     TransformationLookAt& operator=(const TransformationLookAt& other) = default;
     virtual ~TransformationLookAt() = default;
-
-    Type getType() override { return type; }
-    bool updated() override;
-    void setSid(std::string value) override { sid = std::move(value); }
-    std::string getSid() override { return sid; }
-    boost::shared_ptr<ITransformation> clone() override;
 
     // Writing through these references leaves the flag alone.
     Vector& getEyePosition() { return eyePosition; }
@@ -39,9 +34,6 @@ private:
     Vector eyePosition;
     Vector interestPoint;
     Vector upAxis;
-    Type type;
-    std::string sid;
-    bool updatedFlag;
 };
 
 } // namespace scene

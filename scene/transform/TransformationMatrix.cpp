@@ -3,30 +3,11 @@
 namespace velmaris {
 namespace scene {
 
-TransformationMatrix::TransformationMatrix() : matrix(true), type(MATRIX), updatedFlag(true) {}
+TransformationMatrix::TransformationMatrix() : matrix(true) {}
 
-TransformationMatrix::TransformationMatrix(const float* values) : matrix(values), type(MATRIX), updatedFlag(true) {}
+TransformationMatrix::TransformationMatrix(const float* values) : matrix(values) {}
 
-TransformationMatrix::TransformationMatrix(core::utils::Matrix value) : matrix(value), type(MATRIX), updatedFlag(true)
-{
-}
-
-TransformationMatrix::TransformationMatrix(const TransformationMatrix& other)
-    : ITransformation(other), matrix(other.matrix), type(MATRIX), updatedFlag(other.updatedFlag)
-{
-}
-
-bool TransformationMatrix::updated()
-{
-    const bool was = updatedFlag;
-    updatedFlag = false;
-    return was;
-}
-
-boost::shared_ptr<ITransformation> TransformationMatrix::clone()
-{
-    return boost::shared_ptr<ITransformation>(new TransformationMatrix(*this));
-}
+TransformationMatrix::TransformationMatrix(core::utils::Matrix value) : matrix(value) {}
 
 float TransformationMatrix::getValue(unsigned int i, unsigned int j) const
 {
@@ -38,13 +19,13 @@ float TransformationMatrix::getValue(unsigned int i, unsigned int j) const
 void TransformationMatrix::setMatrix(const float* values)
 {
     matrix = core::utils::Matrix(values);
-    updatedFlag = true;
+    markUpdated();
 }
 
 void TransformationMatrix::setMatrix(core::utils::Matrix value)
 {
     matrix = value;
-    updatedFlag = true;
+    markUpdated();
 }
 
 } // namespace scene

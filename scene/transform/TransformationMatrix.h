@@ -4,30 +4,25 @@
 
 #include "core/utils/Matrix.h"
 #include "scene/Export.h"
-#include "scene/transform/ITransformation.h"
+#include "scene/transform/TransformationElement.h"
 
 namespace velmaris {
 namespace scene {
 
 // A matrix element: sixteen floats in the order given. A node reads them
 // column by column.
-class VELMARIS_SCENE_API TransformationMatrix : public ITransformation {
+class VELMARIS_SCENE_API TransformationMatrix
+    : public TransformationElement<TransformationMatrix, ITransformation::MATRIX> {
 public:
     TransformationMatrix(); // the identity
     // Sixteen floats; an empty pointer gives the identity.
     explicit TransformationMatrix(const float* values);
     explicit TransformationMatrix(core::utils::Matrix value);
     // Copies the values and the flag; the copy has no sid.
-    TransformationMatrix(const TransformationMatrix& other);
+    TransformationMatrix(const TransformationMatrix& other) = default;
     // Copies everything, the sid included.
     TransformationMatrix& operator=(const TransformationMatrix& other) = default;
     virtual ~TransformationMatrix() = default;
-
-    Type getType() override { return type; }
-    bool updated() override;
-    void setSid(std::string value) override { sid = std::move(value); }
-    std::string getSid() override { return sid; }
-    boost::shared_ptr<ITransformation> clone() override;
 
     core::utils::Matrix getMatrix() const { return matrix; }
     // Element 4*i + j; 0 when i or j is 4 or more.
@@ -37,9 +32,6 @@ public:
 
 private:
     core::utils::Matrix matrix;
-    Type type;
-    std::string sid;
-    bool updatedFlag;
 };
 
 } // namespace scene

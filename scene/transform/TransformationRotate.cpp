@@ -16,31 +16,13 @@ constexpr double kSmallSkew = 0.1;
 } // namespace
 
 TransformationRotate::TransformationRotate()
-    : rotationAxis(1.0f, 0.0f, 0.0f), angle(0.0f), type(ROTATE), updatedFlag(true)
+    : rotationAxis(1.0f, 0.0f, 0.0f), angle(0.0f)
 {
 }
 
 TransformationRotate::TransformationRotate(Vector axis, float angle)
-    : rotationAxis(axis), angle(angle), type(ROTATE), updatedFlag(true)
+    : rotationAxis(axis), angle(angle)
 {
-}
-
-TransformationRotate::TransformationRotate(const TransformationRotate& other)
-    : ITransformation(other), rotationAxis(other.rotationAxis), angle(other.angle), type(ROTATE),
-      updatedFlag(other.updatedFlag)
-{
-}
-
-bool TransformationRotate::updated()
-{
-    const bool was = updatedFlag;
-    updatedFlag = false;
-    return was;
-}
-
-boost::shared_ptr<ITransformation> TransformationRotate::clone()
-{
-    return boost::shared_ptr<ITransformation>(new TransformationRotate(*this));
 }
 
 void TransformationRotate::setRotationAxis(float x, float y, float z)
@@ -58,13 +40,13 @@ void TransformationRotate::setRotationAxis(Vector axis)
         rotationAxis[1] = static_cast<float>(y / length);
         rotationAxis[2] = static_cast<float>(z / length);
     }
-    updatedFlag = true;
+    markUpdated();
 }
 
 void TransformationRotate::setAngle(float value)
 {
     angle = value;
-    updatedFlag = true;
+    markUpdated();
 }
 
 void TransformationRotate::rotateBy(Vector axis, float byAngle)
@@ -74,7 +56,7 @@ void TransformationRotate::rotateBy(Vector axis, float byAngle)
     const core::utils::Vector<float, 4> axisAngle = (q1 * q2).toAxisAngle();
     rotationAxis = Vector(axisAngle[0], axisAngle[1], axisAngle[2]);
     angle = axisAngle[3];
-    updatedFlag = true;
+    markUpdated();
 }
 
 void TransformationRotate::setFromMatrix(core::utils::Matrix m)
@@ -116,7 +98,7 @@ void TransformationRotate::setFromMatrix(core::utils::Matrix m)
 
     rotationAxis = Vector(static_cast<float>(axis[0]), static_cast<float>(axis[1]), static_cast<float>(axis[2]));
     angle = static_cast<float>(theta * 180.0 / kPi);
-    updatedFlag = true;
+    markUpdated();
 }
 
 } // namespace scene

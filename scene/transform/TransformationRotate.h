@@ -5,13 +5,14 @@
 #include "core/utils/Matrix.h"
 #include "core/utils/Vector.h"
 #include "scene/Export.h"
-#include "scene/transform/ITransformation.h"
+#include "scene/transform/TransformationElement.h"
 
 namespace velmaris {
 namespace scene {
 
 // A rotation by an angle in degrees about an axis.
-class VELMARIS_SCENE_API TransformationRotate : public ITransformation {
+class VELMARIS_SCENE_API TransformationRotate
+    : public TransformationElement<TransformationRotate, ITransformation::ROTATE> {
 public:
     using Vector = core::utils::Vector<float, 3>;
 
@@ -19,16 +20,10 @@ public:
     // Both stored as given: the axis is not normalised.
     TransformationRotate(Vector axis, float angle);
     // Copies the values and the flag; the copy has no sid.
-    TransformationRotate(const TransformationRotate& other);
+    TransformationRotate(const TransformationRotate& other) = default;
     // Copies everything, the sid included.
     TransformationRotate& operator=(const TransformationRotate& other) = default;
     virtual ~TransformationRotate() = default;
-
-    Type getType() override { return type; }
-    bool updated() override;
-    void setSid(std::string value) override { sid = std::move(value); }
-    std::string getSid() override { return sid; }
-    boost::shared_ptr<ITransformation> clone() override;
 
     // Writing through the reference leaves the flag alone.
     Vector& getRotationAxis() { return rotationAxis; }
@@ -46,9 +41,6 @@ public:
 private:
     Vector rotationAxis;
     float angle;
-    Type type;
-    std::string sid;
-    bool updatedFlag;
 };
 
 } // namespace scene

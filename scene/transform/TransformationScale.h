@@ -4,13 +4,14 @@
 
 #include "core/utils/Vector.h"
 #include "scene/Export.h"
-#include "scene/transform/ITransformation.h"
+#include "scene/transform/TransformationElement.h"
 
 namespace velmaris {
 namespace scene {
 
 // Scale factors along x, y and z.
-class VELMARIS_SCENE_API TransformationScale : public ITransformation {
+class VELMARIS_SCENE_API TransformationScale
+    : public TransformationElement<TransformationScale, ITransformation::SCALE> {
 public:
     using Vector = core::utils::Vector<float, 3>;
 
@@ -18,16 +19,10 @@ public:
     TransformationScale(float x, float y, float z);
     explicit TransformationScale(Vector value);
     // Copies the values and the flag; the copy has no sid.
-    TransformationScale(const TransformationScale& other);
+    TransformationScale(const TransformationScale& other) = default;
     // Copies everything, the sid included.
     TransformationScale& operator=(const TransformationScale& other) = default;
     virtual ~TransformationScale() = default;
-
-    Type getType() override { return type; }
-    bool updated() override;
-    void setSid(std::string value) override { sid = std::move(value); }
-    std::string getSid() override { return sid; }
-    boost::shared_ptr<ITransformation> clone() override;
 
     // Writing through the reference leaves the flag alone.
     Vector& getScale() { return scale; }
@@ -41,9 +36,6 @@ public:
 
 private:
     Vector scale;
-    Type type;
-    std::string sid;
-    bool updatedFlag;
 };
 
 } // namespace scene

@@ -4,28 +4,23 @@
 
 #include "core/utils/Vector.h"
 #include "scene/Export.h"
-#include "scene/transform/ITransformation.h"
+#include "scene/transform/TransformationElement.h"
 
 namespace velmaris {
 namespace scene {
 
 // A skew by an angle (degrees) along a rotation axis and a translation axis.
-class VELMARIS_SCENE_API TransformationSkew : public ITransformation {
+class VELMARIS_SCENE_API TransformationSkew
+    : public TransformationElement<TransformationSkew, ITransformation::SKEW> {
 public:
     using Vector = core::utils::Vector<float, 3>;
 
     TransformationSkew(float angle, Vector rotation, Vector translation);
     // Copies the values and the flag; the copy has no sid.
-    TransformationSkew(const TransformationSkew& other);
+    TransformationSkew(const TransformationSkew& other) = default;
     // Copies everything, the sid included.
     TransformationSkew& operator=(const TransformationSkew& other) = default;
     virtual ~TransformationSkew() = default;
-
-    Type getType() override { return type; }
-    bool updated() override;
-    void setSid(std::string value) override { sid = std::move(value); }
-    std::string getSid() override { return sid; }
-    boost::shared_ptr<ITransformation> clone() override;
 
     float getAngle() const { return angle; }
     // Writing through these references leaves the flag alone.
@@ -39,9 +34,6 @@ private:
     float angle;
     Vector rotation;
     Vector translation;
-    Type type;
-    std::string sid;
-    bool updatedFlag;
 };
 
 } // namespace scene

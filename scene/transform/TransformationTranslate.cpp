@@ -3,35 +3,14 @@
 namespace velmaris {
 namespace scene {
 
-TransformationTranslate::TransformationTranslate() : translation(0.0f, 0.0f, 0.0f), type(TRANSLATE), updatedFlag(true)
-{
-}
+TransformationTranslate::TransformationTranslate() : translation(0.0f, 0.0f, 0.0f) {}
 
-TransformationTranslate::TransformationTranslate(Vector value) : translation(value), type(TRANSLATE), updatedFlag(true)
-{
-}
-
-TransformationTranslate::TransformationTranslate(const TransformationTranslate& other)
-    : ITransformation(other), translation(other.translation), type(TRANSLATE), updatedFlag(other.updatedFlag)
-{
-}
-
-bool TransformationTranslate::updated()
-{
-    const bool was = updatedFlag;
-    updatedFlag = false;
-    return was;
-}
-
-boost::shared_ptr<ITransformation> TransformationTranslate::clone()
-{
-    return boost::shared_ptr<ITransformation>(new TransformationTranslate(*this));
-}
+TransformationTranslate::TransformationTranslate(Vector value) : translation(value) {}
 
 void TransformationTranslate::setTranslation(Vector value)
 {
     translation = value;
-    updatedFlag = true;
+    markUpdated();
 }
 
 } // namespace scene

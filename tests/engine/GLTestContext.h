@@ -17,10 +17,12 @@ namespace testing {
 
 class GLTestContext {
 public:
+    // Never destroyed: the GL driver keeps its state until the process
+    // ends, reachable, instead of being unloaded with it half freed.
     static GLTestContext& instance()
     {
-        static GLTestContext context;
-        return context;
+        static GLTestContext* context = new GLTestContext();
+        return *context;
     }
 
     bool isValid() const { return valid; }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -142,6 +145,55 @@ TEST_F(Picking, PolygonsAnswerTheirOwnIndexAndHiddenNodesAreNotPicked)
     scene->unlockScene();
     copy();
     EXPECT_FALSE(down(-0.5f, 0.0f).hit);
+}
+
+TEST_F(Picking, TheHierarchyFindsWhatTestingEveryTriangleFinds)
+{
+    // A bumpy 40 x 40 grid, many overlapping folds, rays from all sides.
+    auto mesh = vt::makeGrid("bumps", 40, 1.0f);
+    auto positions = mesh->getStream("positions");
+    std::vector<float> values(positions->data.begin(), positions->data.end());
+    std::uint32_t seed = 12345;
+    auto random = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    for (std::size_t i = 2; i < values.size(); i += 3)
+        values[i] = 0.3f * (random() - 0.5f);
+    positions->data = values;
+    vt::addMeshNode(scene, mesh, "bumpNode");
+    copy();
+    const auto& primitive = data.meshes.at("bumps").primitives.at(0);
+    ASSERT_EQ(primitive.triangleCount(), 3200u);
+
+    int hits = 0;
+    for (int r = 0; r < 400; ++r) {
+        const Eigen::Vector3f origin(2.0f * random() - 1.0f, 2.0f * random() - 1.0f, r % 2 ? 1.0f : -1.0f);
+        const Eigen::Vector3f target(1.6f * random() - 0.8f, 1.6f * random() - 0.8f, 0.0f);
+        const Eigen::Vector3f direction = (target - origin).normalized();
+        float nearest = std::numeric_limits<float>::infinity();
+        for (std::size_t t = 0; t < primitive.triangleCount(); ++t) {
+            const Eigen::Vector3f p0(primitive.corner(t, 0)), p1(primitive.corner(t, 1)), p2(primitive.corner(t, 2));
+            const Eigen::Vector3f e0 = p1 - p0, e1 = p2 - p0, q = direction.cross(e1);
+            const float det = e0.dot(q);
+            if (det == 0.0f)
+                continue;
+            const Eigen::Vector3f sv = origin - p0;
+            const float u = sv.dot(q) / det;
+            const Eigen::Vector3f rv = sv.cross(e0);
+            const float v = direction.dot(rv) / det;
+            const float d = e1.dot(rv) / det;
+            if (u >= 0.0f && v >= 0.0f && u + v <= 1.0f && d >= 0.0f)
+                nearest = std::min(nearest, d);
+        }
+        const ScenePick pick = ScenePicker::pick(data, origin, direction);
+        ASSERT_EQ(pick.hit, std::isfinite(nearest)) << r;
+        if (pick.hit) {
+            ++hits;
+            EXPECT_NEAR(pick.distance, nearest, 1e-4f) << r;
+        }
+    }
+    EXPECT_GT(hits, 300);
 }
 
 TEST_F(Picking, BadIndicesDropTheirTrianglesWithoutReadingPastTheStream)

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <string>
@@ -15,6 +19,7 @@
 #include "engine/fx/FXEffect.h"
 #include "engine/fx/FXManager.h"
 #include "engine/light/LightManager.h"
+#include "engine/logic/InputCodes.h"
 #include "engine/renderer/Renderer.h"
 #include "engine/scenegraph/RenderSceneGraph.h"
 #include "engine/window/Window.h"
@@ -112,6 +117,70 @@ TEST_F(Render, DrawsTheModelInItsMaterialColourOverTheBackground)
     EXPECT_EQ(recorder.get()[0].second, "defaultMaterial,diffuseColor");
 }
 
+TEST_F(Render, ADiffuseTextureParameterIsReadAndShown)
+{
+    char folder[] = "/tmp/velmaris-texture-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    // A path with a comma: the event's value is everything after the name.
+    const std::string path = std::string(folder) + "/green, plain.png";
+    QImage green(4, 4, QImage::Format_RGB32);
+    green.fill(QColor(0, 255, 0));
+    ASSERT_TRUE(green.save(QString::fromStdString(path)));
+
+    vt::addMeshNode(scene, vt::makeGrid("grid", 4, 0.5f), "gridNode");
+    window->attach(scene);
+    frame();
+    changeParameter("defaultMaterial, diffuseTexture, " + path);
+    frame();
+    save("grid_textured");
+    const Pixel p = at(size / 2, size / 2);
+    EXPECT_GT(p[1], 100);
+    EXPECT_LT(p[0], p[1] / 2);
+    EXPECT_LT(p[2], p[1] / 2);
+
+    // A file that cannot be read leaves the surface untextured.
+    changeParameter("defaultMaterial, diffuseTexture, " + std::string(folder) + "/missing.png");
+    frame();
+    const Pixel plain = at(size / 2, size / 2);
+    EXPECT_NEAR(plain[0], plain[1], 3);
+    std::remove(path.c_str());
+    ::rmdir(folder);
+}
+
+TEST_F(Render, TheCameraMovesWithTheForwardedInput)
+{
+    vt::addMeshNode(scene, vt::makeGrid("grid", 4, 0.5f), "gridNode");
+    window->attach(scene);
+    frame();
+    ASSERT_FALSE(isBackground(at(size / 2, size / 2)));
+    auto logic = window->getLogicManager();
+    // A quarter turn to the side: the grid is seen edge-on and vanishes.
+    logic->mousePressed(engine::logic::LeftButton, 10, 10, 0);
+    logic->mouseMoved(190, 10, 0);
+    logic->mouseReleased(engine::logic::LeftButton, 190, 10, 0);
+    frame();
+    int covered = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            covered += !isBackground(at(x, y));
+    EXPECT_LT(covered, size * 2);
+    // Panning far to the side moves the grid out of the frame.
+    window->getCameraInputHandler()->orbit(-90.0f, 0.0f);
+    frame();
+    EXPECT_FALSE(isBackground(at(size / 2, size / 2)));
+    logic->mousePressed(engine::logic::MiddleButton, 0, 0, 0);
+    logic->mouseMoved(1000, 0, 0);
+    logic->mouseReleased(engine::logic::MiddleButton, 1000, 0, 0);
+    frame();
+    EXPECT_TRUE(isBackground(at(size / 2, size / 2)));
+    // The wheel brings the camera closer: the grid fills the frame.
+    window->getCameraInputHandler()->pan(2.0f, 0.0f);
+    for (int i = 0; i < 10; ++i)
+        logic->mouseWheel(0, 1, 32, 32, 0);
+    frame();
+    EXPECT_FALSE(isBackground(at(1, 1)));
+}
+
 TEST_F(Render, HiddenNodesAreNotDrawnAndCountsFollowTheFrame)
 {
     auto node = vt::addMeshNode(scene, vt::makeGrid("grid", 4, 0.5f), "gridNode");
@@ -162,6 +231,24 @@ TEST_F(Render, MeshesAreUploadedOnceAndAgainOnlyWhenTheirGeometryChanges)
     EXPECT_EQ(renderer->getUploadCount(), first + 2);
     frame();
     EXPECT_EQ(renderer->getUploadCount(), first + 2);
+}
+
+TEST_F(Render, AnotherSceneWithAMeshOfTheSameIdIsUploadedAfresh)
+{
+    vt::addMeshNode(scene, vt::makeGrid("grid", 4, 0.5f), "gridNode");
+    window->attach(scene);
+    frame();
+    auto renderer = boost::dynamic_pointer_cast<engine::renderer::Renderer>(
+        window->getLayout()->getViewport()->getSceneRenderer());
+    const unsigned long uploads = renderer->getUploadCount();
+    auto other = boost::make_shared<scene::SceneManager>(events);
+    vt::addMeshNode(other, vt::makeGrid("grid", 1, 0.5f), "gridNode");
+    window->attach(other);
+    frame();
+    EXPECT_EQ(renderer->getUploadCount(), uploads + 1);
+    EXPECT_EQ(renderer->getTriangleCount(), 2u);
+    window->attach(scene);
+    other->stop();
 }
 
 TEST_F(Render, SeesTheSceneFromItsCameraAndSwitchesOnActiveCamera)
@@ -235,6 +322,42 @@ TEST_F(Render, AFullScreenEffectTurnsTheFrameGrey)
     EXPECT_NEAR(p[0], p[1], 2);
     EXPECT_NEAR(p[1], p[2], 2);
     EXPECT_GT(p[0], 10);
+}
+
+TEST_F(Render, TintAndVignettePassesFollowTheirParameters)
+{
+    vt::addMeshNode(scene, vt::makeGrid("grid", 4, 0.5f), "gridNode");
+    window->attach(scene);
+    window->setBackgroundColor(Eigen::Vector4f(1.0f, 1.0f, 1.0f, 1.0f));
+    auto fx = window->getFXManager();
+    for (const char* name : {"tint", "vignette"}) {
+        boost::shared_ptr<scene::Effect> effect(
+            new scene::Effect(std::string(name) + "Fx", std::string(VELMARIS_EXAMPLES_DATA) + "/" + name + ".cgfx", ""));
+        ASSERT_TRUE(fx->addEffect(effect));
+    }
+    auto tint = fx->addSceneEffectInstance(boost::make_shared<scene::Material>("tintMaterial", "tintFx"));
+    auto vignette = fx->addSceneEffectInstance(boost::make_shared<scene::Material>("vignetteMaterial", "vignetteFx"));
+    window->getFXPipeline()->pushBack(tint);
+    changeParameter("tintMaterial, tint, 1 0 0 1");
+    frame();
+    Pixel corner = at(1, 1);
+    EXPECT_EQ(corner[0], 255);
+    EXPECT_EQ(corner[1], 0);
+    EXPECT_EQ(corner[2], 0);
+
+    // Both passes in order: the red background darkens towards the corners.
+    window->getFXPipeline()->pushBack(vignette);
+    changeParameter("vignetteMaterial, vignette, 1");
+    frame();
+    save("grid_tint_vignette");
+    corner = at(1, 1);
+    const Pixel edge = at(size / 2, 1);
+    EXPECT_LT(corner[0], edge[0]);
+    EXPECT_EQ(edge[1], 0);
+    window->getFXPipeline()->remove(tint);
+    window->getFXPipeline()->remove(vignette);
+    frame();
+    EXPECT_EQ(at(1, 1), (Pixel{255, 255, 255, 255}));
 }
 
 TEST_F(Render, TheBunnyIsDrawnFromItsCamera)

@@ -12,6 +12,7 @@
 
 #include <boost/filesystem.hpp>
 
+#include "ply/PeakMemory.h"
 #include "ply/PlyParser.h"
 #include "support/DataDir.h"
 #include "support/PlyReference.h"
@@ -389,6 +390,36 @@ TEST(PlyParserBody, CountsTheFileCannotHoldAreRefusedAtOnce)
     EXPECT_EQ(parseBoth(xyzHeader + "0 0 0\n1 0 0\n0 1 0\n2147483647 0 1 2\n"), PlyParser::BODY_TOO_SHORT);
 }
 
+TEST(PlyParserBody, ARefusedBodyCostsNoMoreMemoryThanItsText)
+{
+    // 20,000,000 colours would take 320 MB, 4,000,000 vertices of every
+    // group 192 MB; the body holds almost none of them.
+    struct Case {
+        const char* header;
+        PlyParser::Status status;
+    };
+    const Case cases[] = {
+        {"ply\nelement vertex 20000000\nproperty uchar red\nend_header\n", PlyParser::BODY_TOO_SHORT},
+        {"ply\nelement face 20000000\nend_header\n", PlyParser::BODY_TOO_SHORT},
+        {"ply\nelement vertex 4000000\nproperty float x\nproperty float nx\nproperty float u\n"
+         "property float red\nend_header\n1 2 3 4\n",
+         PlyParser::BODY_TOO_SHORT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        const std::string text = c.header + std::string(20000000, ' ');
+        PlyParser::Status status = PlyParser::OK;
+        const long long growth = velmaris::testing::peakMemoryGrowth([&] {
+            PlyData data;
+            status = PlyParser::parse(text.data(), text.size(), data);
+        });
+        EXPECT_EQ(status, c.status);
+        if (growth < 0)
+            GTEST_SKIP() << "the peak resident size cannot be reset here";
+        EXPECT_LT(growth, 8LL << 20);
+    }
+}
+
 TEST(PlyParserRealFiles, EveryFileReadsAsTheWordByWordReadingDoes)
 {
     VELMARIS_REQUIRE_DATA_DIR();
@@ -434,4 +465,114 @@ TEST(PlyParserFuzzInputs, SeedsAndFoundInputsReadAsTheWordByWordReadingDoes)
         }
     }
     EXPECT_GT(files, 0u);
+}
+
+namespace {
+
+// Every field of two results, floats bit for bit; the box only where both know it.
+std::string dataDifference(const PlyData& a, const PlyData& b)
+{
+    auto same = [](const std::vector<float>& x, const std::vector<float>& y) {
+        return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(float)) == 0);
+    };
+    if (a.elements != b.elements || a.vertexProperties != b.vertexProperties)
+        return "header tables differ";
+    if (a.vertexCount != b.vertexCount)
+        return "vertex counts differ";
+    if (!same(a.positions, b.positions) || !same(a.normals, b.normals) || !same(a.uvs, b.uvs)
+        || !same(a.colors, b.colors))
+        return "vertex values differ";
+    if (a.faces.indices != b.faces.indices || a.faces.sizes != b.faces.sizes || a.faces.count != b.faces.count)
+        return "faces differ";
+    if (a.boundsKnown && b.boundsKnown
+        && (std::memcmp(a.boundsMin, b.boundsMin, sizeof a.boundsMin) != 0
+            || std::memcmp(a.boundsMax, b.boundsMax, sizeof a.boundsMax) != 0))
+        return "boxes differ";
+    return std::string();
+}
+
+// Reads text with one thread and with several over pieces of every size in
+// `chunkSizes`; both must give the same status and the same values.
+// Returns how many of the reads took several threads.
+int compareThreaded(const std::string& text, std::initializer_list<std::size_t> chunkSizes)
+{
+    PlyData alone;
+    const PlyParser::Status expected = PlyParser::parse(text.data(), text.size(), alone);
+    int parallel = 0;
+    for (std::size_t chunkSize : chunkSizes) {
+        PlyParser::Options options;
+        options.threads = 4;
+        options.parallelThreshold = 0;
+        options.bytesPerThread = 0;
+        options.chunkSize = chunkSize;
+        PlyData shared;
+        EXPECT_EQ(PlyParser::parse(text.data(), text.size(), shared, options), expected) << "chunk " << chunkSize;
+        if (expected == PlyParser::OK) {
+            EXPECT_EQ(dataDifference(shared, alone), "") << "chunk " << chunkSize;
+        }
+        parallel += shared.parallelChunks > 0;
+    }
+    return parallel;
+}
+
+} // namespace
+
+TEST(PlyParserThreads, SeveralThreadsReadEveryInputAsOneThreadDoes)
+{
+    namespace fs = boost::filesystem;
+    std::vector<std::string> texts;
+    for (const char* dir : {"/corpus", "/regressions"}) {
+        const fs::path path(std::string(VELMARIS_FUZZ_DIR) + dir);
+        for (fs::directory_iterator it(path), end; it != end; ++it)
+            if (fs::is_regular_file(it->path()))
+                texts.push_back(readFile(it->path().string()));
+    }
+    const std::string triangles = "ply\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
+                                  "property float nx\nproperty float red\nelement face 3\nend_header\n"
+                                  "0 0 0 1 9\n-0 2.5 1e-3 0 8\n3 -1 0.125 0 7\n1 1 1 0 6\n"
+                                  "3 0 1 2\n3 2 1 3\n3 3 0 1\n";
+    const std::string head = triangles.substr(0, triangles.find("end_header"));
+    const std::string body = triangles.substr(triangles.find("end_header"));
+    const std::string cases[] = {
+        triangles,
+        triangles + "trailing words \x01 are not read",
+        // Faces before vertices, and two vertex elements around them.
+        "ply\nelement face 2\nelement vertex 2\nproperty float x\nelement vertex 2\nend_header\n"
+        "3 0 1 3\n3 3 2 1\n-1 0\n4 -0\n",
+        // Refused in each way a body can be: the same status with several threads.
+        head + body.substr(0, body.size() - 8),                      // ends early
+        head + "end_header\n0 0 0 1 9\n1 1 1 0 8\n2 x 2 0 7\n1 1 1 0 6\n3 0 1 2\n3 2 1 3\n3 3 0 1\n", // bad value
+        head + "end_header\n0 0 0 1 9\n1 1 1 0 8\n2 2 2 0 7\n1 1 1 0 6\n3 0 1 2\n3 2 1 4\n3 3 0 1\n", // index
+        head + "end_header\n0 0 0 1 9\n1 1 1 0 8\n2 2 2 0 7\n1 1 1 0 6\n3 0 1 2\n3 2 -1 3\n3 3 0 1\n",
+        // Not a word per value, a polygon, a skipped element: read by one thread.
+        head + "end_header\n0 0 0 1 9\n1 1 1 0 8 2 2 2 0 7 1 1 1-0 6\n3 0 1 2\n3 2 1 3\n3 3 0 1\n",
+        head + "end_header\n0 0 0 1 9\n1 1 1 0 8\n2 2 2 0 7\n1 1 1 0 6\n3 0 1 2\n4 2 1 3 0\n3 3 0 1\n",
+        head + "element edge 1\nend_header\n0 0 0 1 9\n1 1 1 0 8\n2 2 2 0 7\n1 1 1 0 6\n0 1\n3 0 1 2\n",
+        // A component named twice: the later value of each record stays.
+        "ply\nelement vertex 3\nproperty float x\nproperty float y\nproperty float x\nend_header\n"
+        "1 2 3\n4 5 6\n7 8 9\n",
+    };
+    texts.insert(texts.end(), std::begin(cases), std::end(cases));
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 300));
+        compareThreaded(text, {1, 2, 3, 5, 8, 13, 64, 1 << 20});
+    }
+    // Positions and faces give the box of the referenced positions.
+    PlyData data;
+    ASSERT_EQ(PlyParser::parse(triangles.data(), triangles.size(), data), PlyParser::OK);
+    EXPECT_TRUE(data.boundsKnown);
+    // The simple files did take several threads.
+    EXPECT_EQ(compareThreaded(triangles, {1, 5, 1 << 20}), 3);
+    EXPECT_EQ(compareThreaded(cases[2], {1, 5, 1 << 20}), 3);
+}
+
+TEST(PlyParserThreads, RealFilesReadByPiecesGiveTheSameValues)
+{
+    VELMARIS_REQUIRE_DATA_DIR();
+    for (const char* name : {"bun_zipper.ply", "bun_zipper_res4.ply", "sofa_ascii.ply", "icosahedron_ascii.ply",
+                             "platonic_shelf_ascii.ply"}) {
+        SCOPED_TRACE(name);
+        compareThreaded(readFile(velmaris::testing::plyDataFile(name)), {97, 4096, 65536});
+    }
+    EXPECT_EQ(compareThreaded(readFile(velmaris::testing::plyDataFile("bun_zipper.ply")), {97, 4096}), 2);
 }

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +18,7 @@
 #include <boost/filesystem.hpp>
 #include <boost/make_shared.hpp>
 
+#include "ply/PeakMemory.h"
 #include "ply/PlyParser.h"
 #include "ply/PlyReader.h"
 #include "scene/Camera.h"
@@ -24,6 +31,7 @@
 #include "scene/SceneManager.h"
 #include "scene/geometry/Stream.h"
 #include "scene/geometry/StreamMapping.h"
+#include "scene/geometry/TriangleMeshPrimitive.h"
 #include "support/DataDir.h"
 #include "support/EventRecorder.h"
 #include "support/PlyReference.h"
@@ -283,6 +291,97 @@ TEST_F(Reader, EveryFailureIsLoggedAndLeavesTheSceneAsItWas)
     fresh->stop();
 }
 
+TEST_F(Reader, DataAfterTheLastElementIsAcceptedButNotRead)
+{
+    // A valid file followed by half a gigabyte of zero bytes (a sparse file:
+    // nothing on disk). Only the bytes the elements need are read.
+    const std::string path = write("tail.ply", "ply\nelement vertex 3\nproperty float x\nproperty float y\n"
+                                               "property float z\nelement face 1\nend_header\n0 0 0\n1 0 0\n"
+                                               "0 1 0\n3 0 1 2\n");
+    ASSERT_EQ(::truncate(path.c_str(), 512LL << 20), 0);
+    bool loaded = false;
+    const long long growth = velmaris::testing::peakMemoryGrowth([&] { loaded = PlyReader(path).loadScene(scene); });
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(onlyMesh()->getStreams()[0]->count, 3);
+    if (growth < 0)
+        GTEST_SKIP() << "the peak resident size cannot be reset here";
+    EXPECT_LT(growth, 32LL << 20);
+}
+
+TEST_F(Reader, ARefusedFileCostsNoMoreMemoryThanReadingIt)
+{
+    // 20,000,000 colours declared (320 MB of tables) over a body of 20 MB of
+    // blanks, read by one thread and by several.
+    const std::string path =
+        write("blank.ply", "ply\nelement vertex 20000000\nproperty uchar red\nend_header\n" + std::string(20000000, ' '));
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        log.clear();
+        bool loaded = true;
+        const long long growth = velmaris::testing::peakMemoryGrowth([&] {
+            PlyReader reader(path);
+            reader.setThreadCount(threads);
+            loaded = reader.loadScene(scene);
+        });
+        EXPECT_FALSE(loaded);
+        EXPECT_EQ(log.messages(), std::vector<std::string>{PlyParser::message(PlyParser::BODY_TOO_SHORT)});
+        if (growth < 0)
+            GTEST_SKIP() << "the peak resident size cannot be reset here";
+        EXPECT_LT(growth, 40LL << 20); // the mapped file's pages and a little more
+    }
+}
+
+TEST_F(Reader, APathSwappedForAFifoNeverBlocksTheOpen)
+{
+    // One thread keeps renaming a regular file and a FIFO onto the same path
+    // while readers are made on it. A reader that opened the FIFO blocking
+    // would wait for a writer forever; the watchdog opens the FIFOs for
+    // writing whenever the readers stop making progress, and counts that.
+    const std::string path = (dir / "swapped.ply").string();
+    const std::string regular = (dir / "regular.ply").string();
+    const std::string fifo = (dir / "fifo").string();
+    std::atomic<bool> done{false};
+    std::atomic<long> progress{0};
+    std::atomic<int> unblocked{0};
+    const std::string link = (dir / "fifo_link").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::thread swapper([&] {
+        for (bool toFifo = false; !done; toFifo = !toFifo) {
+            if (toFifo) { // the FIFO keeps its own name, so the watchdog finds it
+                ::link(fifo.c_str(), link.c_str());
+                ::rename(link.c_str(), path.c_str());
+            } else {
+                std::ofstream(regular) << "not a ply file\n";
+                ::rename(regular.c_str(), path.c_str());
+            }
+        }
+    });
+    std::thread watchdog([&] {
+        long seen = -1;
+        for (int tick = 1; !done; ++tick) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (tick % 50 != 0)
+                continue;
+            if (progress == seen) {
+                const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0) {
+                    ::close(writer);
+                    ++unblocked;
+                }
+            }
+            seen = progress;
+        }
+    });
+    velmaris::core::logger::Logger::active = false; // thousands of refusals
+    for (int i = 0; i < 20000; ++i, ++progress)
+        PlyReader(path).loadScene(scene);
+    velmaris::core::logger::Logger::active = true;
+    done = true;
+    swapper.join();
+    watchdog.join();
+    EXPECT_EQ(unblocked, 0);
+}
+
 TEST_F(Reader, AnEmptySceneIsRefusedWithoutALogLine)
 {
     EXPECT_FALSE(PlyReader(write("a.ply", "ply\nend_header\n")).loadScene(boost::shared_ptr<SceneManager>()));
@@ -384,6 +483,47 @@ TEST_F(Reader, EveryRealFileLoadsWithTheWordByWordResult)
         EXPECT_FLOAT_EQ(own->getNodeByID("camera_node")->getTranslation().z(), size);
         own->stop();
     }
+}
+
+TEST_F(Reader, TheTrianglesBoxIsTheOneThePrimitiveFindsItself)
+{
+    // The reader hands the box it learnt while reading the indices to the
+    // primitive; one that walks the indices itself must find the same bits.
+    std::vector<std::string> paths;
+    for (const char* name : {"bun_zipper.ply", "sofa_ascii.ply", "icosahedron_ascii.ply"})
+        if (velmaris::testing::dataDirAvailable())
+            paths.push_back(velmaris::testing::plyDataFile(name));
+    for (fs::directory_iterator it(std::string(VELMARIS_FUZZ_DIR) + "/corpus"), end; it != end; ++it)
+        paths.push_back(it->path().string());
+    paths.push_back(write("zeros.ply", "ply\nelement vertex 3\nproperty float x\nproperty float y\n"
+                                       "property float z\nelement face 2\nend_header\n0 -0 5\n-0 0 -5\n0 0 0\n"
+                                       "3 1 0 2\n3 2 0 1\n"));
+    std::size_t compared = 0;
+    for (const std::string& path : paths) {
+        for (unsigned threads : {1u, 4u}) {
+            SCOPED_TRACE(path + ", threads " + std::to_string(threads));
+            boost::shared_ptr<SceneManager> own = boost::make_shared<SceneManager>();
+            PlyReader reader(path);
+            reader.setThreadCount(threads);
+            if (reader.loadScene(own)) {
+                std::vector<boost::shared_ptr<IGeometry>> geometries;
+                own->getGeometryManager()->getGeometries(geometries);
+                boost::shared_ptr<Mesh> mesh = boost::dynamic_pointer_cast<Mesh>(geometries.at(0));
+                if (mesh->getPrimitiveCount() == 1 && mesh->getPrimitive(0)->getType() == IMeshPrimitive::TRIANGLES) {
+                    boost::shared_ptr<IMeshPrimitive> loaded = mesh->getPrimitive(0);
+                    TriangleMeshPrimitive walked(mesh, loaded->getStreamMapping(), loaded->getIndexStream());
+                    for (int i = 0; i < 3; ++i) {
+                        const float a[] = {loaded->getBVMin()[i], loaded->getBVMax()[i]};
+                        const float b[] = {walked.getBVMin()[i], walked.getBVMax()[i]};
+                        EXPECT_EQ(std::memcmp(a, b, sizeof a), 0) << "component " << i;
+                    }
+                    ++compared;
+                }
+            }
+            own->stop();
+        }
+    }
+    EXPECT_GT(compared, 2u);
 }
 
 TEST_F(Reader, FuzzSeedsAndFoundInputsLoadOrFailWithTheSceneUntouched)

@@ -217,6 +217,46 @@ TEST_F(ViewGLTest, LoadedEffectsRunInOrderAtTheNextPaintAndReuseAKnownFile)
     EXPECT_EQ(bound.get()[2].second, nodeID + ",0,0," + materials[materialsBefore + 2]->getMaterialID());
 }
 
+// Loads one more effect from inside the run of a queued one.
+class LoadEffectOnMaterialList : public velmaris::core::event::EventListener {
+public:
+    LoadEffectOnMaterialList(QtView& view, std::string nodeID) : view(view), nodeID(std::move(nodeID)) {}
+    void handleEvent(velmaris::core::event::Event event) override
+    {
+        if (event.getEventData().getArg(1) == "MaterialList" && !done) {
+            done = true;
+            view.loadEffect("nested.cgfx", nodeID, 0, 0);
+        }
+    }
+    bool done = false;
+
+private:
+    QtView& view;
+    std::string nodeID;
+};
+
+TEST_F(ViewGLTest, AQueuedCallMayQueueAnotherForTheNextPaint)
+{
+    const std::string nodeID = loadModel();
+    ASSERT_FALSE(nodeID.empty());
+    showView();
+    view->attach(scene);
+    ASSERT_TRUE(frames(1));
+    LoadEffectOnMaterialList nested(*view, nodeID);
+    events->registerEventListener(&nested, velmaris::core::event::EventType("SceneUpdate"));
+
+    view->loadEffect("outer.cgfx", nodeID, 0, 0);
+    ASSERT_TRUE(frames(1));
+    EXPECT_TRUE(nested.done);
+    ASSERT_TRUE(processEventsUntil([&] {
+        scene->lockScene();
+        const bool loaded = bool(scene->getEffectByFilename("nested.cgfx"));
+        scene->unlockScene();
+        return loaded;
+    }, 20000)) << "the nested call ran at a later paint";
+    events->removeEventListener(&nested);
+}
+
 TEST_F(ViewGLTest, TheLogoStandsInTheLowerRightCorner)
 {
     showView();

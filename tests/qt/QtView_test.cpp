@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -92,6 +95,9 @@ public:
     TestView() : QtView(nullptr, "QtView") {}
     using QtView::advanceStatsGraph;
     using QtView::contextMenuEvent;
+    using QtView::dragEnterEvent;
+    using QtView::dragMoveEvent;
+    using QtView::dropEvent;
     using QtView::droppedMaterialId;
     using QtView::drawMessageAtPosition;
     using QtView::handleObjectPicked;
@@ -371,6 +377,28 @@ TEST_F(ViewTest, ContextMenuListsCamerasAndIsFreedAfterUse)
     QContextMenuEvent presenting(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
     view->contextMenuEvent(&presenting);
     EXPECT_TRUE(view->findChildren<QMenu*>().isEmpty());
+}
+
+TEST_F(ViewTest, DragsFromOutsideTheMaterialPanelAreNotAccepted)
+{
+    auto window = attachRecordingWindow();
+    QMimeData mime;
+    mime.setText("brick");
+    // A drag that no panel started (here: none at all).
+    QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction | Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    view->dragEnterEvent(&enter);
+    EXPECT_FALSE(enter.isAccepted());
+    QDragMoveEvent move(QPoint(12, 12), Qt::MoveAction | Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    move.setAccepted(false);
+    view->dragMoveEvent(&move);
+    EXPECT_FALSE(move.isAccepted());
+    QDropEvent drop(QPointF(12, 12), Qt::MoveAction | Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    drop.setAccepted(false);
+    view->dropEvent(&drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_TRUE(window->layout->picks.empty());
+    EXPECT_EQ(view->droppedMaterialId, "");
 }
 
 TEST_F(ViewTest, PauseAndResumeReachThePlayerUnderTheSceneLock)

@@ -531,11 +531,34 @@ TEST_F(MergeScenes, RepeatedMergeRenamesAgain)
     EXPECT_EQ(here->getGeometryManager()->getCount(), 5u);
 }
 
-TEST_F(MergeScenes, UnregisteredGeometryIsSkippedAndReported)
+TEST_F(MergeScenes, InstanceOfAGeometryTheOtherSceneNeverRegisteredKeepsItsGeometry)
 {
-    arm->addInstanceGeometry(instanceOf(boost::make_shared<Mesh>("loose", ""), otherStone));
+    // "loose" is registered nowhere; "mine" only here, by another object.
+    const boost::shared_ptr<Mesh> loose = boost::make_shared<Mesh>("loose", "");
+    const boost::shared_ptr<Mesh> incomingMine = boost::make_shared<Mesh>("mine", "");
+    const boost::shared_ptr<Mesh> hereMine = addMesh(here, "mine");
+    arm->addInstanceGeometry(instanceOf(loose, otherStone));
+    arm->addInstanceGeometry(instanceOf(incomingMine, otherStone));
+
+    EXPECT_TRUE(here->mergeSceneManager(other, 0, ""));
+    EXPECT_FALSE(log.contains("[ERROR] Trying to instantiate a non existent Geometry"));
+    boost::shared_ptr<Node> copiedArm = here->getNodeByID("arm");
+    ASSERT_TRUE(copiedArm);
+    ASSERT_EQ(copiedArm->getInstanceGeometryCount(), 2u);
+    EXPECT_EQ(copiedArm->getInstanceGeometry(0)->getGeometry(), loose);
+    EXPECT_EQ(copiedArm->getInstanceGeometry(1)->getGeometry(), incomingMine) << "not this scene's \"mine\"";
+    EXPECT_FALSE(here->getGeometryManager()->getGeometry("loose")) << "nothing is registered for it";
+    EXPECT_EQ(here->getGeometryManager()->getGeometry("mine"), hereMine);
+    // Registered incoming geometries are mapped as before.
+    EXPECT_EQ(mergedBody()->getInstanceGeometry(0)->getGeometry(),
+              here->getGeometryManager()->getGeometry("shared__renamed__"));
+}
+
+TEST_F(MergeScenes, InstanceWithoutAGeometryIsSkippedAndReported)
+{
+    arm->addInstanceGeometry(instanceOf(boost::shared_ptr<Mesh>(), otherStone));
     EXPECT_FALSE(here->mergeSceneManager(other, 0, ""));
-    EXPECT_TRUE(log.contains("[ERROR] Trying to instantiate a non existent Geometry: loose"));
+    EXPECT_TRUE(log.contains("[ERROR] Trying to instantiate a non existent Geometry: "));
     boost::shared_ptr<Node> copiedArm = here->getNodeByID("arm");
     ASSERT_TRUE(copiedArm) << "the node is still created";
     EXPECT_EQ(copiedArm->getInstanceGeometryCount(), 0u);

@@ -227,6 +227,22 @@ TEST_F(MorphSkeleton, SceneWithoutJointsKeepsTheBindShape)
     scene->morph(target, 0.5f);
     EXPECT_TRUE(skin->getBindShapeMatrix().isApprox(3.0f * Eigen::Matrix4f::Identity()));
     EXPECT_EQ(second->data, (std::vector<float>{2, 2, 2}));
+    EXPECT_TRUE(log.messages().empty()) << "its single controller has a valid skin";
+
+    scene->getControllersLibrary()[0]->setSkin(boost::make_shared<Skin>(boost::shared_ptr<IGeometry>()));
+    scene->morph(target, 0.5f);
+    ASSERT_FALSE(log.messages().empty());
+    EXPECT_EQ(log.messages().back(), "Invalid scene. Scene must have one and only one controller with a valid skin.");
+}
+
+TEST_F(Morph, SceneWithoutJointsOrControllerEndsWithTheControllerLine)
+{
+    for (float ratio : {0.0f, 0.5f, 1.0f}) {
+        log.clear();
+        scene->morph(target, ratio);
+        ASSERT_FALSE(log.messages().empty()) << ratio;
+        EXPECT_EQ(log.messages().back(), "Invalid scene. Scene must have one and only one controller.") << ratio;
+    }
 }
 
 // The host holds the scene lock around a morph while a controller reads the

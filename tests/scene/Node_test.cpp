@@ -158,9 +158,6 @@ TEST(Node, AddNodeRefusesAnyChildThatWouldCloseACycle)
     b->addNode(c);
     root->addNode(d);
     d->addNode(b);
-    // e was a child of c; removed, it still names c as its parent.
-    c->addNode(e);
-    c->removeChild(e);
 
     struct Case {
         const char* name;
@@ -171,7 +168,6 @@ TEST(Node, AddNodeRefusesAnyChildThatWouldCloseACycle)
         {"the root under a grandchild", c, root},
         {"a node that holds it only through a second parent's list", b, a},
         {"its grandparent through the second parent", c, d},
-        {"the stale parent of a removed child", e, c},
     };
     for (const Case& cs : cases) {
         SCOPED_TRACE(cs.name);
@@ -187,12 +183,50 @@ TEST(Node, AddNodeRefusesAnyChildThatWouldCloseACycle)
     EXPECT_EQ(f.scene->getNodeArray().size(), 0u);
     f.scene->setRoot(root);
     EXPECT_EQ(f.scene->getNodeArray().size(), 7u) << "b and c are listed under a and under d";
-    EXPECT_TRUE(velmaris::testing::near(e->getCombinedTransformations(), Eigen::Matrix4f::Identity()));
 
     // A sibling or a node elsewhere in the tree is fine.
     e->addNode(f.make());
     a->addNode(e);
     EXPECT_EQ(e->getParent(), a);
+}
+
+TEST(Node, AFormerParentMayHangUnderTheChildRemovedFromIt)
+{
+    // parent -> child; removed, the child still names parent as its parent,
+    // but only the children lists decide: parent may now go under child.
+    NodeFixture f;
+    boost::shared_ptr<Node> root = f.make("root"), parent = f.make("parent"), child = f.make("child");
+    root->addNode(parent);
+    parent->addNode(child);
+    parent->move(1, 0, 0);
+    parent->removeChild(child);
+    ASSERT_EQ(child->getParent(), parent);
+
+    EventRecorder recorder(f.events, kNodeEvents);
+    child->addNode(parent);
+    ASSERT_EQ(child->getChildCount(), 1u);
+    EXPECT_EQ(child->getChildNode(0), parent);
+    EXPECT_EQ(parent->getParent(), child);
+    EXPECT_EQ(recorder.count("NodeNewChild"), 1u);
+    // The link that removeChild left behind would now close a loop of parent
+    // links, which every walk up the tree follows: it is cleared.
+    EXPECT_FALSE(child->getParent());
+    EXPECT_TRUE(velmaris::testing::near(parent->getCombinedTransformations(),
+                                        Eigen::Affine3f(Eigen::Translation3f(1, 0, 0)).matrix()));
+    // The other way round is a cycle by the children lists and stays refused.
+    parent->addNode(child);
+    EXPECT_EQ(parent->getChildCount(), 0u);
+
+    // A stale link further up the way is the one cleared: top -> middle ->
+    // leaf with middle removed from top, then top hung under leaf.
+    boost::shared_ptr<Node> top = f.make("top"), middle = f.make("middle"), leaf = f.make("leaf");
+    top->addNode(middle);
+    middle->addNode(leaf);
+    top->removeChild(middle);
+    leaf->addNode(top);
+    EXPECT_EQ(top->getParent(), leaf);
+    EXPECT_EQ(leaf->getParent(), middle);
+    EXPECT_FALSE(middle->getParent());
 }
 
 TEST(Node, WithoutItsSceneANodeAddsNoChildOrLightAndRaisesNothing)

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <boost/weak_ptr.hpp>
 
 #include "core/system/MillisecClock.h"
+#include "scene/animation/Animation.h"
 #include "scene/SceneManager.h"
 #include "support/EventRecorder.h"
 
@@ -433,4 +435,44 @@ TEST(HandlersThreaded, DeliveredFromAnotherThreadWhileScenesAreDestroyed)
     done = true;
     sender.join();
     events->waitUntilDelivered();
+}
+
+// setAnimationsLibrary registers a controller, so a host calls it outside the
+// scene lock, while the "L_" handlers record identifiers on the delivery
+// thread: the identifier registry must be safe on its own.
+TEST(HandlersThreaded, IdentifierRegistryIsSafeFromAnyThread)
+{
+    auto events = boost::make_shared<EventManager>(true);
+    auto scene = boost::make_shared<SceneManager>(events);
+    constexpr int rounds = 200;
+    std::thread host([&] {
+        for (int i = 0; i < rounds; ++i) {
+            const std::string id = "VID" + std::to_string(1000 + i);
+            scene->setAnimationsLibrary({boost::make_shared<Animation>(id, "")});
+            scene->generateID();
+        }
+    });
+    for (int i = 0; i < rounds; ++i) {
+        events->triggerEvent("L_NewEffect", "VID" + std::to_string(2000 + i) + ", fx.cgfx");
+        events->triggerEvent("L_MaterialParameterUpdated",
+                             "defaultMaterial, map" + std::to_string(i) + ", t" + std::to_string(i) + ".png, texture");
+    }
+    host.join();
+    events->waitUntilDelivered();
+
+    // Every identifier recorded from either thread is skipped, and no
+    // generated identifier was handed out twice.
+    std::set<std::string> recorded, handedOut;
+    for (int i = 0; i < rounds; ++i) {
+        recorded.insert("VID" + std::to_string(1000 + i));
+        recorded.insert("VID" + std::to_string(2000 + i));
+    }
+    for (unsigned int i = 0; i < scene->getImageCount(); ++i)
+        EXPECT_TRUE(handedOut.insert(scene->getImageAt(i)->getID()).second);
+    for (int i = 0; i < 2500; ++i) {
+        const std::string id = scene->generateID();
+        EXPECT_TRUE(handedOut.insert(id).second) << id;
+        EXPECT_EQ(recorded.count(id), 0u) << id;
+    }
+    scene->stop();
 }

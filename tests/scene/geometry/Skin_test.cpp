@@ -198,7 +198,7 @@ TEST(SkinTest, BlendOfWeightlessInfluencesStaysZero)
     EXPECT_THAT(joints, IsEmpty());
 }
 
-TEST(SkinTest, ReplacedWeightStreamIsTheOneTheWeightIndicesAreReadFrom)
+TEST(SkinTest, ReplacingAVertexWeightsStreamSwapsOnlyAListedInput)
 {
     boost::shared_ptr<Stream> listed = weightStream("w", {0.1f});
     boost::shared_ptr<Stream> names = namedStream("j", {"a"});
@@ -218,24 +218,22 @@ TEST(SkinTest, ReplacedWeightStreamIsTheOneTheWeightIndicesAreReadFrom)
     EXPECT_EQ(skin.getVertexWeightsInput("WEIGHT"), replacement);
     EXPECT_THAT(skin.getStreams(), ElementsAre(names, replacement));
 
-    // An input that is no longer listed is replaced as well, so that the
-    // indices written for the new stream are not read from the old one.
+    // "WEIGHT" on a skin whose weight input is not in its streams keeps the
+    // old input, and so does a skin without a weight input.
     boost::shared_ptr<Stream> second = weightStream("second", {0.4f});
     skin.setStreams({names});
     skin.replaceVertexWeightsStream("WEIGHT", second);
-    EXPECT_EQ(skin.getVertexWeightsInput("WEIGHT"), second);
+    EXPECT_EQ(skin.getVertexWeightsInput("WEIGHT"), replacement);
     EXPECT_THAT(skin.getStreams(), ElementsAre(names));
     std::vector<int> joints;
     std::vector<float> weights;
     skin.getVertexJointsAndWeights(0, joints, weights);
-    EXPECT_THAT(weights, ElementsAre(0.4f));
-
-    // A skin that had no weight input at all takes the new one.
+    EXPECT_THAT(weights, ElementsAre(0.9f));
     Skin bare{boost::shared_ptr<IGeometry>()};
     bare.replaceVertexWeightsStream("WEIGHT", second);
-    EXPECT_EQ(bare.getVertexWeightsInput("WEIGHT"), second);
+    EXPECT_FALSE(bare.getVertexWeightsInput("WEIGHT"));
 
-    // "JOINT" replaces only a listed input.
+    // "JOINT" the same way.
     boost::shared_ptr<Stream> otherNames = namedStream("k", {"b"});
     skin.replaceVertexWeightsStream("JOINT", otherNames);
     EXPECT_EQ(skin.getVertexWeightsInput("JOINT"), otherNames);

@@ -21,6 +21,7 @@ using namespace velmaris::scene;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::FloatEq;
+using ::testing::IsEmpty;
 
 namespace {
 
@@ -231,6 +232,7 @@ TEST(SubdivideTest, SkinWhoseWeightInputIsNotListedReadsTheNewWeights)
 
     t.primitive->subDivide(controller);
     EXPECT_EQ(skin->getVertexWeightsInput("WEIGHT")->name, "VEL_SUBDIVIDE_WEIGHT_STREAM");
+    EXPECT_THAT(skin->getStreams(), IsEmpty()); // the skin's list is left as it was
     for (const auto& influence : influences(*skin))
         EXPECT_THAT(influence.second, ElementsAre(FloatEq(0.25f), FloatEq(0.75f)));
 }

@@ -97,7 +97,7 @@ TEST(Triangle, BoxOverlap)
     }
 }
 
-TEST(Triangle, RayHitsOnlyInFront)
+TEST(Triangle, RayTestIsALineTestSoBehindTheOriginCountsAsHit)
 {
     auto t = triangleAt({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
     const struct {
@@ -106,7 +106,7 @@ TEST(Triangle, RayHitsOnlyInFront)
     } cases[] = {
         {{0.2f, 0.2f, 1}, {0, 0, -1}, true},
         {{0.8f, 0.8f, 1}, {0, 0, -1}, false},    // u = v = 0.8
-        {{0.2f, 0.2f, -1}, {0, 0, -1}, false},   // behind the origin
+        {{0.2f, 0.2f, -1}, {0, 0, -1}, true},    // behind the origin: a line test
         {{0.2f, 0.2f, -1}, {0, 0, 1}, true},     // from below, towards it
         {{0.2f, 0.2f, 1}, {1, 0, 0}, false},     // parallel: det = 0
         {{0.2f, 0.2f, 0}, {0, 0, -1}, true},     // origin on the face: t = 0

@@ -17,10 +17,11 @@ std::vector<float> valuesOf(const boost::shared_ptr<VertexElement>& e)
     return e ? std::vector<float>(e->values, e->values + e->size) : std::vector<float>();
 }
 
-std::unique_ptr<float[]> array(std::initializer_list<float> v)
+// An array allocated as the array setters expect; they take it over.
+float* array(std::initializer_list<float> v)
 {
-    std::unique_ptr<float[]> a(new float[v.size()]);
-    std::copy(v.begin(), v.end(), a.get());
+    float* a = new float[v.size()];
+    std::copy(v.begin(), v.end(), a);
     return a;
 }
 
@@ -109,13 +110,22 @@ TEST(Vertex, TextureSetsMapToTheirSemantics)
 }
 
 // The array forms take the array over; a missing array gives no values.
-TEST(Vertex, ArraySettersTakeOwnership)
+TEST(Vertex, ArraySettersTakeOverTheCallersRawArray)
 {
+    // The leak and double-free checks of the sanitizer build see a wrong
+    // hand-over of the arrays.
     Vertex v;
-    v.setPosition(3, array({1, 2, 3}));
+    float* position = array({1, 2, 3});
+    void (Vertex::*setPosition)(int, float*) = &Vertex::setPosition;
+    (v.*setPosition)(3, position);
+    EXPECT_EQ(v.getPosition()->values, position); // kept, not copied
     EXPECT_EQ(valuesOf(v.getPosition()), (std::vector<float>{1, 2, 3}));
-    v.setTextCoord(1, 2, array({0.5f, 0.75f}));
+    float* uv = array({0.5f, 0.75f});
+    void (Vertex::*setTextCoord)(int, int, float*) = &Vertex::setTextCoord;
+    (v.*setTextCoord)(1, 2, uv);
+    EXPECT_EQ(v.getTexCoord(1)->values, uv);
     EXPECT_EQ(valuesOf(v.getTexCoord(1)), (std::vector<float>{0.5f, 0.75f}));
+    v.setPosition(4, array({4, 5, 6, 7})); // the replaced element releases its array
     v.setTextCoord(2, 4, nullptr);
     EXPECT_EQ(v.getTexCoord(2)->size, 0);
     EXPECT_EQ(v.getTexCoord(2)->values, nullptr);
