@@ -14,9 +14,7 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QErrorMessage>
-#include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,6 +35,7 @@
 #include "core/event/EventData.h"
 #include "core/event/EventType.h"
 #include "engine/fx/FXAnnotation.h"
+#include "engine/io/RegularFile.h"
 #include "engine/fx/FXEffect.h"
 #include "qt/QtView.h"
 
@@ -53,7 +52,7 @@ const char* const widgetTypeProperty = "FXWidgetType";
 
 // A texture preview reads at most this much, and decodes images of at most
 // this many pixels: the path comes from the effect or the user.
-const qint64 maxPreviewFileSize = 64 * 1024 * 1024;
+const std::size_t maxPreviewFileSize = std::size_t(64) << 20;
 const qint64 maxPreviewPixels = qint64(8192) * 8192;
 
 const float defaultStep = 0.1f;
@@ -159,18 +158,11 @@ void showColor(QWidget* button, const QColor& colour)
 // end.
 QImage loadPreviewImage(const QString& fileName)
 {
-    if (fileName.isEmpty())
+    std::string bytes, error;
+    if (!engine::io::readRegularFile(fileName.toStdString(), maxPreviewFileSize, bytes, error))
         return QImage();
-    const QFileInfo info(fileName);
-    if (!info.isFile() || info.size() > maxPreviewFileSize)
-        return QImage();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
-        return QImage();
-    QByteArray bytes = file.read(maxPreviewFileSize + 1);
-    if (bytes.size() > maxPreviewFileSize)
-        return QImage();
-    QBuffer buffer(&bytes);
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size()));
+    QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QSize size = reader.size();

@@ -1,14 +1,12 @@
 #include "engine/fx/FXParser.h"
 
+#include "engine/io/RegularFile.h"
+
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <set>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace velmaris {
 namespace engine {
@@ -434,54 +432,7 @@ bool FXParser::parse(const std::string& text, FXEffectDescription& out, std::str
 
 bool FXParser::readFile(const std::string& path, std::string& text, std::string& error)
 {
-    text.clear();
-    if (path.empty()) {
-        error = "no file name";
-        return false;
-    }
-    // Non-blocking, so a FIFO or device in the path cannot stall the GUI
-    // thread; only a regular file of bounded size is read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        error = std::string("cannot open: ") + std::strerror(errno);
-        return false;
-    }
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        error = "not a regular file";
-        return false;
-    }
-    if (static_cast<unsigned long long>(info.st_size) > maxFileSize) {
-        ::close(fd);
-        error = "file larger than " + std::to_string(maxFileSize) + " bytes";
-        return false;
-    }
-    std::string content;
-    content.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ::close(fd);
-            error = std::string("read failed: ") + std::strerror(errno);
-            return false;
-        }
-        if (n == 0)
-            break;
-        content.append(buffer, static_cast<std::size_t>(n));
-        // The file may grow after fstat: the bound holds for what is read.
-        if (content.size() > maxFileSize) {
-            ::close(fd);
-            error = "file larger than " + std::to_string(maxFileSize) + " bytes";
-            return false;
-        }
-    }
-    ::close(fd);
-    text = std::move(content);
-    return true;
+    return io::readRegularFile(path, maxFileSize, text, error);
 }
 
 const std::string& FXParser::defaultEffectCode()

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "engine/EngineLog.h"
+#include "engine/io/RegularFile.h"
 #include "engine/renderer/GL.h"
 #include "engine/renderer/Projection.h"
 #include "engine/scenegraph/RenderSceneData.h"
@@ -235,6 +236,9 @@ std::string readText(const boost::shared_ptr<fx::FXMaterialParameter>& parameter
     return boost::any_cast<std::string>(values.front());
 }
 
+// Texture files larger than this are not read.
+constexpr std::size_t maxTextureFileSize = std::size_t(64) << 20;
+
 bool isRegularFile(const std::string& path)
 {
     struct stat info;
@@ -436,7 +440,9 @@ GLuint Renderer::GpuState::texture(const std::string& file, const fx::FXEffect* 
         return found->second;
     GLuint name = 0;
     QImage image;
-    if (!resolved.empty() && image.load(QString::fromStdString(resolved))) {
+    std::string bytes, error;
+    if (!resolved.empty() && io::readRegularFile(resolved, maxTextureFileSize, bytes, error) &&
+        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) {
         const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888).mirrored();
         glGenTextures(1, &name);
         glBindTexture(GL_TEXTURE_2D, name);

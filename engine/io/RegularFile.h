@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "engine/Export.h"
+
+namespace velmaris {
+namespace engine {
+namespace io {
+
+// Reads the whole of a regular file of at most maxBytes into `bytes`. The
+// file is opened without blocking and the opened descriptor is checked, so a
+// FIFO or device swapped in at the path can neither stall the caller nor
+// feed it without end. Returns false with a reason in `error`.
+VELMARIS_ENGINE_API bool readRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
+                                         std::string& error);
+
+} // namespace io
+} // namespace engine
+} // namespace velmaris
