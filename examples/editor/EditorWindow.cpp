@@ -22,6 +22,7 @@
 #include "scene/Node.h"
 #include "ply/PlyWriter.h"
 #include "qt/QtAnimationDock.h"
+#include "qt/QtFXMaterial.h"
 #include "qt/QtMaterialPanel.h"
 #include "qt/QtProperties.h"
 #include "qt/QtScene.h"
@@ -39,7 +40,7 @@ const int clickSlop = 4;
 
 EditorWindow::EditorWindow(QWidget* parent)
     : QMainWindow(parent), core::event::EventBase(), events(boost::make_shared<core::event::EventManager>(true)),
-      view(nullptr), materialPanel(nullptr), materialDock(nullptr), animationDock(nullptr),
+      view(nullptr), materialPanel(nullptr), materialDock(nullptr), animationDock(nullptr), effectDock(nullptr), effectEditor(nullptr),
       sceneDock(nullptr), sceneTree(nullptr), propertiesDock(nullptr), properties(nullptr)
 {
     setWindowTitle(tr("Velmaris Editor"));
@@ -57,6 +58,14 @@ EditorWindow::EditorWindow(QWidget* parent)
     materialPanel->setEventManager(events);
     materialDock->setWidget(materialPanel);
     addDockWidget(Qt::RightDockWidgetArea, materialDock);
+
+    effectDock = new QDockWidget(tr("Effect"), this);
+    effectDock->setObjectName("EffectDock");
+    effectEditor = new qt::QtFXMaterial(effectDock);
+    effectEditor->setEventManager(events);
+    effectDock->setWidget(effectEditor);
+    addDockWidget(Qt::RightDockWidgetArea, effectDock);
+    splitDockWidget(materialDock, effectDock, Qt::Vertical);
 
     animationDock = new qt::QtAnimationDock(this);
     addDockWidget(Qt::BottomDockWidgetArea, animationDock);
@@ -208,8 +217,10 @@ void EditorWindow::attachScene()
     const boost::shared_ptr<engine::window::Window> window = view->getWindow();
     if (!scene || !window || (window == attachedWindow.lock() && scene == attachedScene))
         return;
-    if (window != attachedWindow.lock() && window->getFXManager())
+    if (window != attachedWindow.lock() && window->getFXManager()) {
         window->getFXManager()->addSearchPath(VELMARIS_EFFECTS_DIR);
+        effectEditor->setFXManager(window->getFXManager());
+    }
     view->attach(scene);
     materialPanel->setSceneManager(scene);
     animationDock->setSceneManager(scene);

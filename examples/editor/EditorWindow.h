@@ -22,6 +22,7 @@ class Window;
 } // namespace engine
 namespace qt {
 class QtAnimationDock;
+class QtFXMaterial;
 class QtMaterialPanel;
 class QtProperties;
 class QtScene;
@@ -31,8 +32,8 @@ class QtView;
 namespace editor {
 
 // The editor's main window: the rendering view in the centre; the scene
-// tree, the properties, the material panel and the animation dock around
-// it; and the File menu. It is the host of the widgets: it owns
+// tree, the properties, the material panel, the effect-parameter editor and
+// the animation dock around it; and the File menu. It is the host of the widgets: it owns
 // the event manager and the scene, loads and saves PLY files, and answers
 // the events a host owns ("SceneAttached", "ObjectSelected").
 class EditorWindow : public QMainWindow, public core::event::EventBase {
@@ -74,6 +75,8 @@ private:
     qt::QtMaterialPanel* materialPanel;
     QDockWidget* materialDock;
     qt::QtAnimationDock* animationDock;
+    QDockWidget* effectDock;
+    qt::QtFXMaterial* effectEditor;
     QDockWidget* sceneDock;
     qt::QtScene* sceneTree;
     QDockWidget* propertiesDock;
