@@ -256,40 +256,73 @@ void PlyWriter::computeArrays(boost::shared_ptr<IGeometry> geometry, boost::shar
     if (!mesh)
         return;
 
-    // Positions, skinned when the geometry comes with a skin.
     std::vector<Eigen::Matrix4f> skinMatrices;
-    const std::vector<StreamMapping>& vertices = mesh->getVertices();
-    const int positionMapping = mappingPosition(vertices, scene::POSITION);
-    if (positionMapping >= 0 && vertices[positionMapping].stream) {
-        const Stream& stream = *vertices[positionMapping].stream;
-        const std::size_t tuples = tupleCount(stream);
-        const int width = std::min(stream.stride, 4);
-        if (skin) {
-            SkinPalette palette(*skin, *scene);
-            const Eigen::Matrix4f bindShape = skin->getBindShapeMatrix();
-            skinMatrices.reserve(tuples);
-            for (std::size_t i = 0; i < tuples; ++i) {
-                Eigen::Vector4f p(0.0f, 0.0f, 0.0f, 1.0f);
-                for (int c = 0; c < width; ++c)
-                    p[c] = stream.data[i * stream.stride + c];
-                skinMatrices.push_back(palette.next(i));
-                positions.push_back((nodeMatrix * skinMatrices.back() * bindShape * p).head<3>());
-            }
-        } else {
-            for (std::size_t i = 0; i < tuples; ++i) {
-                Eigen::Vector3f p(0.0f, 0.0f, 0.0f);
-                for (int c = 0; c < std::min(width, 3); ++c)
-                    p[c] = stream.data[i * stream.stride + c];
-                positions.push_back(p);
-            }
+    appendPositions(*mesh, nodeMatrix, skin, skinMatrices);
+    const std::size_t vertexCount = positions.size() - base;
+    appendVertexAttributes(*mesh, base, skinMatrices);
+
+    for (unsigned int p = 0; p < mesh->getPrimitiveCount(); ++p) {
+        boost::shared_ptr<IMeshPrimitive> primitive = mesh->getPrimitive(p);
+        if (!primitive)
+            continue;
+        const int type = static_cast<int>(primitive->getType());
+        if (type == 1) {
+            appendTriangleFaces(*primitive, base, vertexCount, skinMatrices);
+        } else if (type == 2) {
+            boost::shared_ptr<scene::PolygonMeshPrimitive> polygons =
+                boost::dynamic_pointer_cast<scene::PolygonMeshPrimitive>(primitive);
+            if (polygons)
+                appendPolygonFaces(*polygons, base, vertexCount);
+        } else if (type == 0 || (type >= 3 && type <= 8)) {
+            logger << "[WARNING] exporting invalid mesh primitive to ply not supported.";
         }
     }
-    const std::size_t vertexCount = positions.size() - base;
 
-    // Normals and texture coordinates of the vertices block. Entries of
-    // earlier geometries without them are padded, so entry i stays with
-    // position i.
-    for (const StreamMapping& mapping : vertices) {
+    // A normal or texture-coordinate stream longer than the positions would
+    // shift the entries of the next geometry.
+    if (normals.size() > positions.size())
+        normals.resize(positions.size());
+    if (uvs.size() > positions.size())
+        uvs.resize(positions.size());
+}
+
+void PlyWriter::appendPositions(const Mesh& mesh, const Eigen::Matrix4f& nodeMatrix,
+                                const boost::shared_ptr<Skin>& skin, std::vector<Eigen::Matrix4f>& skinMatrices)
+{
+    const std::vector<StreamMapping>& vertices = mesh.getVertices();
+    const int positionMapping = mappingPosition(vertices, scene::POSITION);
+    if (positionMapping < 0 || !vertices[positionMapping].stream)
+        return;
+    const Stream& stream = *vertices[positionMapping].stream;
+    const std::size_t tuples = tupleCount(stream);
+    const int width = std::min(stream.stride, 4);
+    if (skin) {
+        SkinPalette palette(*skin, *scene);
+        const Eigen::Matrix4f bindShape = skin->getBindShapeMatrix();
+        skinMatrices.reserve(tuples);
+        for (std::size_t i = 0; i < tuples; ++i) {
+            Eigen::Vector4f p(0.0f, 0.0f, 0.0f, 1.0f);
+            for (int c = 0; c < width; ++c)
+                p[c] = stream.data[i * stream.stride + c];
+            skinMatrices.push_back(palette.next(i));
+            positions.push_back((nodeMatrix * skinMatrices.back() * bindShape * p).head<3>());
+        }
+    } else {
+        for (std::size_t i = 0; i < tuples; ++i) {
+            Eigen::Vector3f p(0.0f, 0.0f, 0.0f);
+            for (int c = 0; c < std::min(width, 3); ++c)
+                p[c] = stream.data[i * stream.stride + c];
+            positions.push_back(p);
+        }
+    }
+}
+
+void PlyWriter::appendVertexAttributes(const Mesh& mesh, std::size_t base,
+                                       const std::vector<Eigen::Matrix4f>& skinMatrices)
+{
+    // Entries of earlier geometries without normals or texture coordinates
+    // are padded, so entry i stays with position i.
+    for (const StreamMapping& mapping : mesh.getVertices()) {
         if (!mapping.stream)
             continue;
         const Stream& stream = *mapping.stream;
@@ -320,96 +353,84 @@ void PlyWriter::computeArrays(boost::shared_ptr<IGeometry> geometry, boost::shar
             }
         }
     }
+}
 
-    // Faces. Corners that point past this geometry's vertices drop their face.
+void PlyWriter::appendTriangleFaces(IMeshPrimitive& primitive, std::size_t base, std::size_t vertexCount,
+                                    const std::vector<Eigen::Matrix4f>& skinMatrices)
+{
+    // Corners that point past this geometry's vertices drop their face.
     const auto inRange = [vertexCount](unsigned int index) { return index < vertexCount; };
-    for (unsigned int p = 0; p < mesh->getPrimitiveCount(); ++p) {
-        boost::shared_ptr<IMeshPrimitive> primitive = mesh->getPrimitive(p);
-        if (!primitive)
-            continue;
-        const int type = static_cast<int>(primitive->getType());
-        if (type == 1) {
-            const std::vector<StreamMapping>& mappings = primitive->getStreamMapping();
-            const int o = mappingPosition(mappings, scene::VERTEX);
-            if (o < 0) {
-                logger << "[ERROR] No face information for triangle primitive. Unable to export face information on "
-                          "ply format.";
-                continue;
-            }
-            const std::vector<unsigned int>& indices = primitive->getIndexStream();
-            const std::size_t s = static_cast<std::size_t>(std::max(primitive->getIndexStreamStride(), 0));
-            // Whole triangles only: a trailing partial tuple is not read.
-            const std::size_t triangles = primitive->getCount();
-            for (std::size_t k = 0; k < triangles; ++k) {
-                const std::size_t t = 3 * k * s + o;
-                if (t + 2 * s >= indices.size())
-                    break;
-                const unsigned int a = indices[t], b = indices[t + s], c = indices[t + 2 * s];
-                if (!inRange(a) || !inRange(b) || !inRange(c))
-                    continue;
-                faces.push_back({static_cast<std::int32_t>(a + base), static_cast<std::int32_t>(b + base),
-                                 static_cast<std::int32_t>(c + base)});
-            }
-            const int q = mappingPosition(mappings, scene::NORMAL);
-            if (q >= 0 && s > 0) {
-                normals.resize(positions.size(), Eigen::Vector3f::Zero());
-                const boost::shared_ptr<Stream>& normalStream = mappings[q].stream;
-                const std::size_t reach = static_cast<std::size_t>(std::max(o, q));
-                for (std::size_t c = 0; c + reach < indices.size(); c += s) {
-                    const unsigned int vertex = indices[c + o];
-                    const std::size_t tuple = indices[c + q];
-                    if (!normalStream || !inRange(vertex) || 3 * tuple + 2 >= normalStream->data.size())
-                        continue;
-                    Eigen::Vector4f n(normalStream->data[3 * tuple], normalStream->data[3 * tuple + 1],
-                                      normalStream->data[3 * tuple + 2], 0.0f);
-                    if (!skinMatrices.empty() && vertex < skinMatrices.size()) {
-                        n = (skinMatrices[vertex] * n).normalized();
-                        std::cout << "Fixed Normal (Shared): " << n.transpose() << "\n";
-                    }
-                    normals[base + vertex] = n.head<3>();
-                }
-            }
-        } else if (type == 2) {
-            boost::shared_ptr<scene::PolygonMeshPrimitive> polygons =
-                boost::dynamic_pointer_cast<scene::PolygonMeshPrimitive>(primitive);
-            if (!polygons)
-                continue;
-            const int o = mappingPosition(polygons->getStreamMapping(), scene::VERTEX);
-            if (o < 0) {
-                logger << "[ERROR] No face information for polygon primitive. Unable to export face information on "
-                          "ply format.";
-                continue;
-            }
-            const std::vector<std::uint32_t>& polygonStream = polygons->getPolygonStream();
-            const std::vector<unsigned int>& indices = polygons->getIndexStream();
-            const std::size_t s = static_cast<std::size_t>(std::max(polygons->getIndexStreamStride(), 0));
-            const std::size_t count = polygons->getCount();
-            for (std::size_t k = 0; k < count && 2 * k + 1 < polygonStream.size(); ++k) {
-                const std::size_t n = polygonStream[2 * k];
-                const std::size_t first = polygonStream[2 * k + 1];
-                std::vector<std::int32_t> face;
-                face.reserve(n);
-                bool valid = true;
-                for (std::size_t m = 0; m < n && valid; ++m) {
-                    const std::size_t at = first + m * s + o;
-                    valid = at < indices.size() && inRange(indices[at]);
-                    if (valid)
-                        face.push_back(static_cast<std::int32_t>(indices[at] + base));
-                }
-                if (valid)
-                    faces.push_back(std::move(face));
-            }
-        } else if (type == 0 || (type >= 3 && type <= 8)) {
-            logger << "[WARNING] exporting invalid mesh primitive to ply not supported.";
-        }
+    const std::vector<StreamMapping>& mappings = primitive.getStreamMapping();
+    const int o = mappingPosition(mappings, scene::VERTEX);
+    if (o < 0) {
+        logger << "[ERROR] No face information for triangle primitive. Unable to export face information on "
+                  "ply format.";
+        return;
     }
+    const std::vector<unsigned int>& indices = primitive.getIndexStream();
+    const std::size_t s = static_cast<std::size_t>(std::max(primitive.getIndexStreamStride(), 0));
+    // Whole triangles only: a trailing partial tuple is not read.
+    const std::size_t triangles = primitive.getCount();
+    for (std::size_t k = 0; k < triangles; ++k) {
+        const std::size_t t = 3 * k * s + o;
+        if (t + 2 * s >= indices.size())
+            break;
+        const unsigned int a = indices[t], b = indices[t + s], c = indices[t + 2 * s];
+        if (!inRange(a) || !inRange(b) || !inRange(c))
+            continue;
+        faces.push_back({static_cast<std::int32_t>(a + base), static_cast<std::int32_t>(b + base),
+                         static_cast<std::int32_t>(c + base)});
+    }
+    // Normals indexed by the primitive take the place of the vertices block's.
+    const int q = mappingPosition(mappings, scene::NORMAL);
+    if (q < 0 || s == 0)
+        return;
+    normals.resize(positions.size(), Eigen::Vector3f::Zero());
+    const boost::shared_ptr<Stream>& normalStream = mappings[q].stream;
+    const std::size_t reach = static_cast<std::size_t>(std::max(o, q));
+    for (std::size_t c = 0; c + reach < indices.size(); c += s) {
+        const unsigned int vertex = indices[c + o];
+        const std::size_t tuple = indices[c + q];
+        if (!normalStream || !inRange(vertex) || 3 * tuple + 2 >= normalStream->data.size())
+            continue;
+        Eigen::Vector4f n(normalStream->data[3 * tuple], normalStream->data[3 * tuple + 1],
+                          normalStream->data[3 * tuple + 2], 0.0f);
+        if (!skinMatrices.empty() && vertex < skinMatrices.size()) {
+            n = (skinMatrices[vertex] * n).normalized();
+            std::cout << "Fixed Normal (Shared): " << n.transpose() << "\n";
+        }
+        normals[base + vertex] = n.head<3>();
+    }
+}
 
-    // A normal or texture-coordinate stream longer than the positions would
-    // shift the entries of the next geometry.
-    if (normals.size() > positions.size())
-        normals.resize(positions.size());
-    if (uvs.size() > positions.size())
-        uvs.resize(positions.size());
+void PlyWriter::appendPolygonFaces(scene::PolygonMeshPrimitive& polygons, std::size_t base,
+                                   std::size_t vertexCount)
+{
+    const int o = mappingPosition(polygons.getStreamMapping(), scene::VERTEX);
+    if (o < 0) {
+        logger << "[ERROR] No face information for polygon primitive. Unable to export face information on "
+                  "ply format.";
+        return;
+    }
+    const std::vector<std::uint32_t>& polygonStream = polygons.getPolygonStream();
+    const std::vector<unsigned int>& indices = polygons.getIndexStream();
+    const std::size_t s = static_cast<std::size_t>(std::max(polygons.getIndexStreamStride(), 0));
+    const std::size_t count = polygons.getCount();
+    for (std::size_t k = 0; k < count && 2 * k + 1 < polygonStream.size(); ++k) {
+        const std::size_t n = polygonStream[2 * k];
+        const std::size_t first = polygonStream[2 * k + 1];
+        std::vector<std::int32_t> face;
+        face.reserve(n);
+        bool valid = true;
+        for (std::size_t m = 0; m < n && valid; ++m) {
+            const std::size_t at = first + m * s + o;
+            valid = at < indices.size() && indices[at] < vertexCount;
+            if (valid)
+                face.push_back(static_cast<std::int32_t>(indices[at] + base));
+        }
+        if (valid)
+            faces.push_back(std::move(face));
+    }
 }
 
 void PlyWriter::computeSkeletonArray()

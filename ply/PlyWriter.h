@@ -15,7 +15,10 @@
 namespace velmaris {
 namespace scene {
 class IGeometry;
+class IMeshPrimitive;
+class Mesh;
 class Node;
+class PolygonMeshPrimitive;
 class SceneManager;
 class Skin;
 } // namespace scene
@@ -51,6 +54,16 @@ protected:
     void transverseSceneForJoints(boost::shared_ptr<scene::Node> node);
 
 private:
+    // The steps of computeArrays for one mesh; base is the number of
+    // positions gathered from earlier geometries, vertexCount this mesh's.
+    void appendPositions(const scene::Mesh& mesh, const Eigen::Matrix4f& nodeMatrix,
+                         const boost::shared_ptr<scene::Skin>& skin, std::vector<Eigen::Matrix4f>& skinMatrices);
+    void appendVertexAttributes(const scene::Mesh& mesh, std::size_t base,
+                                const std::vector<Eigen::Matrix4f>& skinMatrices);
+    void appendTriangleFaces(scene::IMeshPrimitive& primitive, std::size_t base, std::size_t vertexCount,
+                             const std::vector<Eigen::Matrix4f>& skinMatrices);
+    void appendPolygonFaces(scene::PolygonMeshPrimitive& polygons, std::size_t base, std::size_t vertexCount);
+
     void writeScene();
     void writeSkeleton();
     // Takes the scene to save; logs and returns false when there is none or
