@@ -2,6 +2,8 @@
 // before the first test runs.
 
 #include <QApplication>
+#include <QList>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace {
@@ -15,11 +17,25 @@ public:
     // Never destroyed: the offscreen platform's screen outlives a destroyed
     // application unreferenced, which LeakSanitizer would count; an
     // application alive at exit keeps everything reachable.
-    void SetUp() override { application = new QApplication(argc, argv); }
+    void SetUp() override
+    {
+        application = new QApplication(argc, argv);
+        // Qt lets go of the platform's screens during its own exit-time
+        // teardown, before the leak check runs; held here, they stay
+        // reachable like the application itself.
+        const QList<QScreen*> all = application->screens();
+        for (int i = 0; i < all.size() && i < maxScreens; ++i)
+            screens[i] = all[i];
+    }
 
 private:
     QApplication* application = nullptr;
+    // Plain storage, which no destructor clears at exit.
+    static constexpr int maxScreens = 8;
+    static QScreen* screens[maxScreens];
 };
+
+QScreen* QtApplicationEnvironment::screens[QtApplicationEnvironment::maxScreens];
 
 ::testing::Environment* const environment = ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
 
