@@ -1,34 +1,18 @@
 #pragma once
 
-#include <QObject>
-#include <QtUiPlugin/QDesignerCustomWidgetInterface>
+#include "qt/designer/DesignerWidgetPlugin.h"
 
 namespace velmaris {
 namespace qt {
 
 // Offers `QtMaterialPanel` to Qt Designer's widget box.
-class QtMaterialPanelPlugin : public QObject, public QDesignerCustomWidgetInterface {
+class QtMaterialPanelPlugin : public DesignerWidgetPlugin {
     Q_OBJECT
-    Q_INTERFACES(QDesignerCustomWidgetInterface)
 
 public:
     explicit QtMaterialPanelPlugin(QObject* parent = nullptr);
 
-    QString name() const override;
-    QString group() const override;
-    QString toolTip() const override;
-    QString whatsThis() const override;
-    QString includeFile() const override;
-    QIcon icon() const override;
-    bool isContainer() const override;
     QWidget* createWidget(QWidget* parent) override;
-    bool isInitialized() const override;
-    void initialize(QDesignerFormEditorInterface* core) override;
-    QString domXml() const override;
-    QString codeTemplate() const override;
-
-private:
-    bool initialized = false;
 };
 
 } // namespace qt

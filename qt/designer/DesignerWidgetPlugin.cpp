@@ -1,27 +1,69 @@
-#pragma once
+#include "qt/designer/DesignerWidgetPlugin.h"
 
-#include <QString>
+#include <QIcon>
+
+#include <utility>
 
 namespace velmaris {
 namespace qt {
 
-// The widget-box group of every widget of the collection.
-inline QString designerGroup()
+DesignerWidgetPlugin::DesignerWidgetPlugin(DesignerWidgetDescription description, QObject* parent)
+    : QObject(parent), description(std::move(description))
+{
+}
+
+QString DesignerWidgetPlugin::name() const
+{
+    return QStringLiteral("velmaris::qt::") + description.className;
+}
+
+QString DesignerWidgetPlugin::group() const
 {
     return QStringLiteral("velmaris.qt");
 }
 
-// The header a form's generated code includes for the widget class.
-inline QString designerIncludeFile(const QString& className)
+QString DesignerWidgetPlugin::toolTip() const
 {
-    return QStringLiteral("qt/") + className + QStringLiteral(".h");
+    return description.toolTip;
+}
+
+QString DesignerWidgetPlugin::whatsThis() const
+{
+    return description.whatsThis;
+}
+
+// The header a form's generated code includes for the widget class.
+QString DesignerWidgetPlugin::includeFile() const
+{
+    return QStringLiteral("qt/") + description.className + QStringLiteral(".h");
+}
+
+QIcon DesignerWidgetPlugin::icon() const
+{
+    return QIcon();
+}
+
+bool DesignerWidgetPlugin::isContainer() const
+{
+    return description.container;
+}
+
+bool DesignerWidgetPlugin::isInitialized() const
+{
+    return initialized;
+}
+
+void DesignerWidgetPlugin::initialize(QDesignerFormEditorInterface*)
+{
+    initialized = true;
 }
 
 // The widget as Designer drops it on a form: 100 x 100 at the origin, with
 // its tool tip and "What's This" text. The object name is the class name
 // with "::" turned into ".".
-inline QString designerDomXml(const QString& className, const QString& toolTip, const QString& whatsThis)
+QString DesignerWidgetPlugin::domXml() const
 {
+    const QString className = name();
     QString objectName = className;
     objectName.replace(QStringLiteral("::"), QStringLiteral("."));
     return QStringLiteral("<widget class=\"") + className + QStringLiteral("\" name=\"") + objectName +
@@ -36,15 +78,20 @@ inline QString designerDomXml(const QString& className, const QString& toolTip, 
                           " </property>\n"
                           " <property name=\"toolTip\" >\n"
                           "  <string>") +
-           toolTip +
+           description.formToolTip +
            QStringLiteral("</string>\n"
                           " </property>\n"
                           " <property name=\"whatsThis\" >\n"
                           "  <string>") +
-           whatsThis +
+           description.formWhatsThis +
            QStringLiteral("</string>\n"
                           " </property>\n"
                           "</widget>\n");
+}
+
+QString DesignerWidgetPlugin::codeTemplate() const
+{
+    return QString();
 }
 
 } // namespace qt
