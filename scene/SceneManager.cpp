@@ -812,7 +812,7 @@ void events::raise(const boost::weak_ptr<SceneManager>& scene, const char* type,
     boost::shared_ptr<SceneManager> alive = scene.lock();
     if (!alive)
         return;
-    alive->triggerEvent(Event(EventType(type), EventData(data), ""));
+    alive->triggerEvent(type, data);
 }
 
 

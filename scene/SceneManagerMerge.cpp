@@ -317,6 +317,27 @@ bool SceneManager::mergeSceneGraph(boost::shared_ptr<Node> parent, boost::shared
 }
 
 namespace {
+// The skin whose joints a joint fit rewrites: that of the scene's one
+// controller, with "JOINT" names and 16 "INV_BIND_MATRIX" values a name.
+// Otherwise an empty pointer, with the line that says what is missing.
+boost::shared_ptr<Skin> jointFitSkin(const std::vector<boost::shared_ptr<Controller>>& controllers,
+                                     core::logger::Logger& logger)
+{
+    if (controllers.size() != 1 || !controllers[0]) {
+        logger << "Invalid scene. Scene must have one and only one controller.";
+        return boost::shared_ptr<Skin>();
+    }
+    boost::shared_ptr<Skin> skin = controllers[0]->getSkin();
+    boost::shared_ptr<Stream> jointNames = skin ? skin->getJointsInput("JOINT") : boost::shared_ptr<Stream>();
+    boost::shared_ptr<Stream> inverseBinds =
+        skin ? skin->getJointsInput("INV_BIND_MATRIX") : boost::shared_ptr<Stream>();
+    if (!jointNames || !inverseBinds || inverseBinds->data.size() < 16 * jointNames->names.size()) {
+        logger << "Invalid scene. Scene must have one and only one controller with a valid skin.";
+        return boost::shared_ptr<Skin>();
+    }
+    return skin;
+}
+
 // The stream of the first mapping of that semantic in the mesh's vertices
 // block, or an empty pointer.
 boost::shared_ptr<Stream> verticesStream(const Mesh& mesh, StreamSemantic semantic)
@@ -478,14 +499,7 @@ void SceneManager::morph(boost::shared_ptr<SceneManager> target, float ratio)
         // Nothing to fit, and a fit of no joints would still reset the skin's
         // bind-shape matrix: the joint step is skipped, but its check of the
         // scene's controller is reported as the joint step reports it.
-        const boost::shared_ptr<Skin> skin =
-            controllers.size() == 1 && controllers[0] ? controllers[0]->getSkin() : boost::shared_ptr<Skin>();
-        if (controllers.size() != 1 || !controllers[0])
-            logger << "Invalid scene. Scene must have one and only one controller.";
-        else if (!skin || !skin->getJointsInput("JOINT") || !skin->getJointsInput("INV_BIND_MATRIX") ||
-                 skin->getJointsInput("INV_BIND_MATRIX")->data.size() <
-                     16 * skin->getJointsInput("JOINT")->names.size())
-            logger << "Invalid scene. Scene must have one and only one controller with a valid skin.";
+        jointFitSkin(controllers, logger);
         return;
     }
     std::vector<boost::shared_ptr<Node>> targetJoints;
@@ -550,18 +564,11 @@ void SceneManager::replaceJoints(boost::shared_ptr<SceneManager> jointsScene)
         logger << "Invalid joints scene. Found different number of joints.";
         return;
     }
-    if (controllers.size() != 1 || !controllers[0]) {
-        logger << "Invalid scene. Scene must have one and only one controller.";
+    const boost::shared_ptr<Skin> skin = jointFitSkin(controllers, logger);
+    if (!skin)
         return;
-    }
-    boost::shared_ptr<Skin> skin = controllers[0]->getSkin();
-    boost::shared_ptr<Stream> jointNames = skin ? skin->getJointsInput("JOINT") : boost::shared_ptr<Stream>();
-    boost::shared_ptr<Stream> inverseBinds =
-        skin ? skin->getJointsInput("INV_BIND_MATRIX") : boost::shared_ptr<Stream>();
-    if (!jointNames || !inverseBinds || inverseBinds->data.size() < 16 * jointNames->names.size()) {
-        logger << "Invalid scene. Scene must have one and only one controller with a valid skin.";
-        return;
-    }
+    const boost::shared_ptr<Stream> jointNames = skin->getJointsInput("JOINT");
+    const boost::shared_ptr<Stream> inverseBinds = skin->getJointsInput("INV_BIND_MATRIX");
 
     const std::size_t tuplesPerJoint = (p == 4 * n) ? 4 : 1;
     auto point = [&](std::size_t joint) {

@@ -136,6 +136,16 @@ void Skin::calculateNewJointsAndWeights(const std::vector<int>& jointsA, const s
     }
 }
 
+void Skin::useVertexWeightsStream(boost::shared_ptr<Stream> stream)
+{
+    if (!stream)
+        return;
+    auto listed = std::find(streams.begin(), streams.end(), weightsWeight);
+    if (weightsWeight && listed != streams.end())
+        *listed = stream;
+    weightsWeight = stream;
+}
+
 void Skin::replaceVertexWeightsStream(const std::string& semantic, boost::shared_ptr<Stream> stream)
 {
     if (!stream)

@@ -39,6 +39,10 @@ public:
     // The same for the vertex-weights inputs "JOINT" and "WEIGHT".
     void setVertexWeightsInput(const std::string& semantic, const std::string& streamName);
     boost::shared_ptr<Stream> getVertexWeightsInput(const std::string& semantic) const;
+    // Makes stream the "WEIGHT" input whether or not the old one is listed
+    // (a listed old input is replaced in the list): for a writer of new
+    // weight indices, which must be read from the stream they address.
+    void useVertexWeightsStream(boost::shared_ptr<Stream> stream);
 
     const std::vector<std::uint32_t>& getVCount() const { return vcount; }
     void setVCount(std::vector<std::uint32_t> list);

@@ -447,21 +447,8 @@ void TriangleMeshPrimitive::subDivide(boost::shared_ptr<Controller> controller)
     }
 
     if (skin) {
-        // The weight indices in newV address weightStream, so the skin must
-        // read its weights from it. replaceVertexWeightsStream swaps only a
-        // listed input: list an unlisted one for the swap, then give the
-        // skin its list back as it was.
-        const std::vector<boost::shared_ptr<Stream>> listed = skin->getStreams();
-        const boost::shared_ptr<Stream> current = skin->getVertexWeightsInput("WEIGHT");
-        const bool unlisted = current && std::find(listed.begin(), listed.end(), current) == listed.end();
-        if (unlisted) {
-            std::vector<boost::shared_ptr<Stream>> withCurrent = listed;
-            withCurrent.push_back(current);
-            skin->setStreams(std::move(withCurrent));
-        }
-        skin->replaceVertexWeightsStream("WEIGHT", weightStream);
-        if (unlisted)
-            skin->setStreams(listed);
+        // The weight indices in newV address weightStream.
+        skin->useVertexWeightsStream(weightStream);
         skin->setVCount(std::move(newVCount));
         skin->setV(std::move(newV));
     }
