@@ -733,6 +733,9 @@ public:
 
         std::vector<std::thread> workers;
         const std::size_t wanted = std::min<std::size_t>(threads, count) - 1;
+        // Reserved first: a vector growing while threads run could throw and
+        // leave them joinable, which ends the process.
+        workers.reserve(wanted);
         try {
             for (std::size_t t = 0; t < wanted; ++t)
                 workers.emplace_back([this] { work(); });

@@ -89,7 +89,7 @@ int QtAnimationSlider::selectNearestFrame(int value)
     const float threshold = static_cast<float>(maximum() / 100);
     if (!player || !player->getAnimation())
         return value;
-    const std::vector<float> frames = player->getFrameTimes();
+    const std::vector<float>& frames = player->getFrameTimes();
     for (float f : frames)
         if (std::fabs(f * 1000.0f - static_cast<float>(value)) < threshold)
             return static_cast<int>(f * 1000.0f);
@@ -168,7 +168,7 @@ void QtAnimationSlider::paintEvent(QPaintEvent* event)
     painter.drawLine(xr, 0, xr, h);
 
     const float threshold = static_cast<float>(maximum() / 100);
-    const std::vector<float> frames = player->getFrameTimes();
+    const std::vector<float>& frames = player->getFrameTimes();
     QLinearGradient glow = verticalGradient(QColor(0, 200, 0, 150), QColor(0, 250, 0, 150));
     auto highlight = [&](float fms) {
         painter.setPen(QPen(QBrush(QColor(0, 255, 0)), 2.0, Qt::SolidLine));
@@ -189,7 +189,7 @@ void QtAnimationSlider::paintFrames(QPainter& painter)
 {
     if (!player || !player->getAnimation())
         return;
-    const std::vector<float> frames = player->getFrameTimes();
+    const std::vector<float>& frames = player->getFrameTimes();
     const int h = height();
     for (float f : frames) {
         painter.setPen(QPen(QBrush(QColor(255, 231, 46)), 2.0, Qt::SolidLine));
@@ -203,11 +203,11 @@ void QtAnimationSlider::paintTimeLine(QPainter& painter)
 {
     painter.setPen(QPen(QBrush(QColor(0, 0, 0)), 2));
     const int h = height();
+    QFont font;
+    font.setFamily("Bavaria");
+    font.setPointSize(10);
+    painter.setFont(font);
     for (long long t = 500; t < maximum(); t += 500) {
-        QFont font;
-        font.setFamily("Bavaria");
-        font.setPointSize(10);
-        painter.setFont(font);
         const int x = QStyle::sliderPositionFromValue(minimum(), maximum(), static_cast<int>(t), width(), false);
         if (t % 1000 == 0) {
             painter.drawLine(QLineF(x, h - h / 4, x, h));

@@ -201,6 +201,8 @@ QtFXMaterial::QtFXMaterial(QWidget* parent) : QWidget(parent)
     setLayout(mainLayout);
 
     connect(this, &QtFXMaterial::needsUpdate, this, QOverload<>::of(&QWidget::update));
+    // Also drained without a paint, so a hidden editor does not pile events up.
+    connect(this, &QtFXMaterial::needsUpdate, this, &QtFXMaterial::drainEvents, Qt::QueuedConnection);
 }
 
 QtFXMaterial::~QtFXMaterial()
@@ -241,6 +243,12 @@ void QtFXMaterial::handleEvent(core::event::Event event)
 
 void QtFXMaterial::paintEvent(QPaintEvent* event)
 {
+    drainEvents();
+    QWidget::paintEvent(event);
+}
+
+void QtFXMaterial::drainEvents()
+{
     // Taken out under the lock and handled after it: handling rebuilds rows
     // and moves sliders, which may raise events that an engine answers on
     // this thread, straight back into handleEvent.
@@ -251,7 +259,6 @@ void QtFXMaterial::paintEvent(QPaintEvent* event)
     }
     for (const core::event::Event& queued : pending)
         handleQueuedEvent(queued);
-    QWidget::paintEvent(event);
 }
 
 void QtFXMaterial::handleQueuedEvent(const core::event::Event& event)

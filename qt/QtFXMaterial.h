@@ -64,7 +64,7 @@ public slots:
     void setTextureParameter();
 
 protected:
-    // Handles the queued events, on the GUI thread.
+    // Handles the queued events first, on the GUI thread.
     void paintEvent(QPaintEvent* event) override;
     void updateParameterWidget(boost::shared_ptr<engine::fx::FXMaterialParameter> parameter);
     // The host's rendering view, named "Velmaris_Rendering_QtView", among the
@@ -74,6 +74,8 @@ protected:
 private:
     using ParameterPtr = boost::shared_ptr<engine::fx::FXMaterialParameter>;
 
+    // GUI thread: handles the events queued so far.
+    void drainEvents();
     void handleQueuedEvent(const core::event::Event& event);
     QWidget* processParameter(ParameterPtr parameter);
     QWidget* createSliderWidget(ParameterPtr parameter);
