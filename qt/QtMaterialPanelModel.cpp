@@ -141,14 +141,12 @@ void QtMaterialPanelModel::attach(boost::shared_ptr<scene::SceneManager> newScen
         return;
     boost::lock_guard<boost::mutex> lock(queueMutex);
     scene = newScene;
-    workQueue.push_back(boost::bind(&QtMaterialPanelModel::reloadMaterials, this));
     pending = true;
 }
 
 void QtMaterialPanelModel::queueReload()
 {
     boost::lock_guard<boost::mutex> lock(queueMutex);
-    workQueue.push_back(boost::bind(&QtMaterialPanelModel::reloadMaterials, this));
     pending = true;
 }
 
@@ -167,12 +165,11 @@ bool QtMaterialPanelModel::update(boost::posix_time::time_duration)
 {
     if (!pending.load())
         return false;
+    // However many reloads were asked for since the last pass, one gathers
+    // the list as it is now.
     boost::lock_guard<boost::mutex> lock(queueMutex);
-    while (!workQueue.empty()) {
-        workQueue.front()();
-        workQueue.pop_front();
-    }
     pending = false;
+    reloadMaterials();
     return true;
 }
 

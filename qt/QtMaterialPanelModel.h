@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -9,7 +8,6 @@
 #include <QString>
 #include <QVector>
 
-#include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 #include <boost/thread/mutex.hpp>
 
@@ -66,18 +64,17 @@ private:
     void applyMaterialIds(const std::vector<std::string>& ids);
     void layOut();
 
-    // Set by attach on the binding thread, read by the queued reloads on the
+    // Set by attach on the binding thread, read by the reload on the
     // scene thread: both under queueMutex.
     boost::shared_ptr<scene::SceneManager> scene;
     // GUI thread only.
     QVector<QString> materialIds;
-    // Raised with every queued reload; read once without the mutex by update.
+    // A reload is asked for; read once without the mutex by update.
     std::atomic<bool> pending;
     // GUI thread only.
     int columns;
     int rows;
-    std::deque<boost::function<void()>> workQueue;
-    // Guards workQueue, scene and the raising and clearing of pending.
+    // Guards scene and the raising and clearing of pending.
     boost::mutex queueMutex;
     // The ids gathered last on the scene thread, waiting for the GUI thread;
     // only the newest list matters. Handed over under our own mutex rather
