@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 #include <locale>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -40,6 +41,13 @@ struct PickRequest {
     int x;
     int y;
     std::string tag;
+};
+
+// Held jointly by the window and, weakly, by its layout's pick callback: a
+// layout kept past the window's end then drops its requests.
+struct PickQueue {
+    std::mutex mutex;
+    std::deque<PickRequest> requests;
 };
 
 std::string trim(const std::string& text)
@@ -82,12 +90,12 @@ struct Window::Impl {
     Eigen::Vector4f background{0.18f, 0.2f, 0.24f, 1.0f};
     bool inited = false;
 
-    // Work handed over by event handlers and requestPick, from any thread;
+    // Work handed over by event handlers, from any thread;
     // update() takes it out under the mutex and applies it without it.
     std::mutex queueMutex;
     std::deque<ParameterChange> parameterChanges;
-    std::deque<PickRequest> picks;
     std::set<std::string> dirtyMeshes;
+    std::shared_ptr<PickQueue> pickQueue = std::make_shared<PickQueue>();
     bool cameraRequested = false;
     std::string requestedCamera;
 
@@ -172,9 +180,13 @@ Window::Window(boost::shared_ptr<core::event::EventManager> manager, std::string
     impl->logicManager->addInputHandler(impl->cameraHandler);
     boost::shared_ptr<Viewport> viewport(new Viewport(impl->renderer));
     Impl* state = impl.get();
-    impl->layout.reset(new Layout(viewport, [state](int x, int y, const std::string& tag) {
-        std::lock_guard<std::mutex> lock(state->queueMutex);
-        state->picks.push_back(PickRequest{x, y, tag});
+    const std::weak_ptr<PickQueue> pickQueue = impl->pickQueue;
+    impl->layout.reset(new Layout(viewport, [pickQueue](int x, int y, const std::string& tag) {
+        const std::shared_ptr<PickQueue> queue = pickQueue.lock();
+        if (!queue)
+            return;
+        std::lock_guard<std::mutex> lock(queue->mutex);
+        queue->requests.push_back(PickRequest{x, y, tag});
     }));
 
     // The handlers only queue; update() applies on the GUI thread.
@@ -277,9 +289,12 @@ void Window::update()
     std::deque<ParameterChange> changes;
     std::deque<PickRequest> picks;
     {
+        std::lock_guard<std::mutex> lock(impl->pickQueue->mutex);
+        picks.swap(impl->pickQueue->requests);
+    }
+    {
         std::lock_guard<std::mutex> lock(impl->queueMutex);
         changes.swap(impl->parameterChanges);
-        picks.swap(impl->picks);
         impl->pendingDirty.insert(impl->dirtyMeshes.begin(), impl->dirtyMeshes.end());
         impl->dirtyMeshes.clear();
         if (impl->cameraRequested) {

@@ -10,6 +10,7 @@
 #include "core/event/EventData.h"
 #include "core/event/EventManager.h"
 #include "engine/fx/FXManager.h"
+#include "engine/window/ILayout.h"
 #include "engine/window/Window.h"
 #include "scene/material/Effect.h"
 #include "scene/material/Material.h"
@@ -122,6 +123,18 @@ TEST_F(Events, APickIsAnsweredAfterRequestPickReturnsAndAMissIsNotAnswered)
     EXPECT_TRUE(recorder.get().empty());
     window->update();
     EXPECT_TRUE(recorder.get().empty());
+}
+
+TEST(WindowLayout, ALayoutKeptPastItsWindowDropsPickRequests)
+{
+    auto events = boost::make_shared<EventManager>(false);
+    boost::shared_ptr<velmaris::engine::window::ILayout> layout;
+    {
+        boost::shared_ptr<Window> window{new Window(events, "gone::window")};
+        layout = window->getLayout();
+    }
+    ASSERT_TRUE(layout);
+    layout->requestPick(1, 1, "late"); // under AddressSanitizer: no write into the freed window
 }
 
 TEST_F(Events, HandlersOnOtherThreadsOnlyQueueTheirWork)
