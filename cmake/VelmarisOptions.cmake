@@ -28,6 +28,7 @@ endif()
 # A shared library of the listed sources (paths relative to the calling
 # folder), installable with its headers under the same include paths. The
 # repository root is the include directory, as it is for every target.
+# Headers in a detail/ folder are the library's own: not installed.
 function(velmaris_add_library target)
     cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
     add_library(${target} SHARED ${ARG_SOURCES})
@@ -50,7 +51,7 @@ function(velmaris_add_library target)
         RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     foreach(_src IN LISTS ARG_SOURCES)
-        if(_src MATCHES "\\.h$")
+        if(_src MATCHES "\\.h$" AND NOT _src MATCHES "(^|/)detail/")
             get_filename_component(_sub ${_src} DIRECTORY)
             install(FILES ${_src} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${_rel}/${_sub})
         endif()
