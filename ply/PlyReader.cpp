@@ -21,6 +21,7 @@
 #include "core/logger/ConsoleWriter.h"
 #include "core/logger/FileWriterFactory.h"
 #include "ply/PlyParser.h"
+#include "ply/detail/MappingGuard.h"
 #include "scene/Camera.h"
 #include "scene/geometry/GeometryManager.h"
 #include "scene/InstanceGeometry.h"
@@ -57,12 +58,15 @@ boost::shared_ptr<scene::Stream> makeStream(const char* name, int stride, std::v
 
 // The bytes of an open regular file: mapped read-only and private, so pages
 // are read only where the parser looks, or, where the file cannot be
-// mapped, copied into memory.
+// mapped or guarded, copied into memory. The mapping is guarded: another
+// process that truncates the file while it is read makes the pages past
+// the new end read as zeros, and changed() tells.
 class FileText {
 public:
     FileText() = default;
     ~FileText()
     {
+        guard.reset(); // before the pages it covers go
         if (map != MAP_FAILED)
             ::munmap(map, length);
     }
@@ -80,15 +84,24 @@ public:
             return true;
         map = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, descriptor, 0);
         if (map != MAP_FAILED) {
-            ::madvise(map, length, MADV_SEQUENTIAL);
-            bytes = static_cast<const char*>(map);
-            return true;
+            guard.reset(new detail::MappingGuard(map, length));
+            if (guard->active()) {
+                ::madvise(map, length, MADV_SEQUENTIAL);
+                bytes = static_cast<const char*>(map);
+                return true;
+            }
+            guard.reset();
+            ::munmap(map, length);
+            map = MAP_FAILED;
         }
         return readAll(descriptor);
     }
 
     const char* data() const { return bytes; }
     std::size_t size() const { return length; }
+    // Whether the file shrank under the mapping while it was read: what was
+    // read from it then means nothing.
+    bool changed() const { return guard && guard->faulted(); }
 
 private:
     // A file that shrinks while it is read is read as far as it goes.
@@ -115,6 +128,7 @@ private:
     std::size_t length = 0;
     const char* bytes = "";
     std::unique_ptr<char[]> copy;
+    std::unique_ptr<detail::MappingGuard> guard;
 };
 
 } // namespace
@@ -170,6 +184,10 @@ bool PlyReader::loadScene(boost::shared_ptr<scene::SceneManager> scene)
         PlyParser::Options options;
         options.threads = threadCount ? threadCount : std::max(1u, std::thread::hardware_concurrency());
         const PlyParser::Status status = PlyParser::parse(text.data(), text.size(), data, options);
+        if (text.changed()) {
+            logger << IO_ERROR;
+            return false;
+        }
         if (status != PlyParser::OK) {
             logger << PlyParser::message(status);
             return false;
