@@ -74,8 +74,9 @@ public:
     FileText& operator=(const FileText&) = delete;
 
     // false on an I/O error.
-    bool open(int descriptor)
+    bool open(int file)
     {
+        descriptor = file;
         struct stat st;
         if (::fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
             return false;
@@ -100,8 +101,15 @@ public:
     const char* data() const { return bytes; }
     std::size_t size() const { return length; }
     // Whether the file shrank under the mapping while it was read: what was
-    // read from it then means nothing.
-    bool changed() const { return guard && guard->faulted(); }
+    // read from it then means nothing. A cut inside a page leaves no fault
+    // there, only zeros past the cut, so the size is asked again.
+    bool changed() const
+    {
+        if (!guard)
+            return false;
+        struct stat st;
+        return guard->faulted() || ::fstat(descriptor, &st) != 0 || static_cast<std::size_t>(st.st_size) < length;
+    }
 
 private:
     // A file that shrinks while it is read is read as far as it goes.
@@ -129,6 +137,7 @@ private:
     const char* bytes = "";
     std::unique_ptr<char[]> copy;
     std::unique_ptr<detail::MappingGuard> guard;
+    int descriptor = -1;
 };
 
 } // namespace

@@ -634,7 +634,9 @@ TEST_F(Reader, FileTruncatedByAnotherWriterDuringTheLoadIsLoadedWholeOrRefused)
             EXPECT_TRUE(mesh->getPrimitive(0)->getIndexStream() == indices);
         } else {
             ++refused;
-            EXPECT_EQ(log.messages(), std::vector<std::string>{"[ERROR] Could not load Ply. File I/O error."});
+            // A cut before the reader took the file's size leaves a short file, refused as such.
+            ASSERT_EQ(log.messages().size(), 1u);
+            EXPECT_EQ(log.messages()[0].rfind("[ERROR] Could not load Ply. ", 0), 0u) << log.messages()[0];
             EXPECT_EQ(own->getGeometryManager()->getCount(), 0u);
             EXPECT_EQ(own->getCameraCount(), 0u);
         }
