@@ -257,8 +257,34 @@ void QtFXMaterial::drainEvents()
         boost::lock_guard<boost::mutex> lock(queueMutex);
         pending.swap(eventQueue);
     }
+    if (!pending.empty())
+        followDroppedMaterial();
     for (const core::event::Event& queued : pending)
         handleQueuedEvent(queued);
+}
+
+void QtFXMaterial::followDroppedMaterial()
+{
+    if (!fxMaterial || !fxManager)
+        return;
+    const boost::shared_ptr<engine::fx::FXMaterial> held = fxManager->getFXMaterial(fxMaterial->getID());
+    if (held == fxMaterial)
+        return;
+    // The engine dropped it (another scene was attached): show the material
+    // of that id it holds now, or nothing.
+    if (held) {
+        setFXMaterial(held);
+        return;
+    }
+    fxMaterial.reset();
+    while (parameterGrid->count() > 0) {
+        QLayoutItem* item = parameterGrid->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    techniqueBox = nullptr;
+    parameterWidgets.clear();
+    titleLabel->setText(tr("No Material Selected"));
 }
 
 void QtFXMaterial::handleQueuedEvent(const core::event::Event& event)

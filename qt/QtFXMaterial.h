@@ -77,6 +77,8 @@ private:
     // GUI thread: handles the events queued so far.
     void drainEvents();
     void handleQueuedEvent(const core::event::Event& event);
+    // Lets go of a material the FX manager no longer holds.
+    void followDroppedMaterial();
     QWidget* processParameter(ParameterPtr parameter);
     QWidget* createSliderWidget(ParameterPtr parameter);
     QWidget* createColorWidget(ParameterPtr parameter);

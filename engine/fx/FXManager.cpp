@@ -118,7 +118,7 @@ boost::shared_ptr<FXMaterial> FXManager::addMaterial(boost::shared_ptr<scene::Ma
         return found->second;
     auto effect = effects.find(material->getEffectID());
     boost::shared_ptr<FXMaterial> made(
-        new FXMaterial(material->getMaterialID(), effect != effects.end() ? effect->second : defaultEffect));
+        new FXMaterial(material->getMaterialID(), effect != effects.end() ? effect->second : defaultEffect, notifier));
     // The scene's values, where they fit the effect's parameters.
     for (const auto& sceneParameter : material->getMaterialParameters()) {
         if (!sceneParameter)
@@ -188,10 +188,19 @@ bool FXManager::reloadEffect(boost::shared_ptr<FXEffect> effect)
     }
     for (const auto& material : users)
         material->rebuildParameters();
+    notifier->notify();
     // Raised without the mutex: a listener may call back into the manager.
     if (events)
         events->triggerEvent("EffectReloaded", effect->getID());
     return true;
+}
+
+void FXManager::clear()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    materials.clear();
+    effects.clear();
+    effects.emplace(defaultEffect->getID(), defaultEffect);
 }
 
 void FXManager::setEventManager(boost::shared_ptr<core::event::EventManager> manager)

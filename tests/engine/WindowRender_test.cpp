@@ -117,6 +117,27 @@ TEST_F(Render, DrawsTheModelInItsMaterialColourOverTheBackground)
     EXPECT_EQ(recorder.get()[0].second, "defaultMaterial,diffuseColor");
 }
 
+TEST_F(Render, AnotherSceneIsDrawnFromItsOwnMaterials)
+{
+    vt::addMeshNode(scene, vt::makeGrid("grid", 4, 0.5f), "gridNode");
+    window->attach(scene);
+    frame();
+    changeParameter("defaultMaterial, diffuseColor, 1 0 0 1");
+    frame();
+    ASSERT_GT(at(size / 2, size / 2)[0], 2 * at(size / 2, size / 2)[1]);
+
+    auto other = boost::make_shared<scene::SceneManager>(events);
+    vt::addMeshNode(other, vt::makeGrid("grid", 4, 0.5f), "gridNode");
+    window->attach(other);
+    frame();
+    const Pixel grey = at(size / 2, size / 2);
+    EXPECT_FALSE(isBackground(grey));
+    EXPECT_NEAR(grey[0], grey[1], 3) << "the red of the scene before does not carry over";
+    EXPECT_NEAR(grey[1], grey[2], 3);
+    window->attach(scene);
+    other->stop();
+}
+
 TEST_F(Render, ADiffuseTextureParameterIsReadAndShown)
 {
     char folder[] = "/tmp/velmaris-texture-XXXXXX";
