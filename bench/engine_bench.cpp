@@ -23,8 +23,9 @@
 // folder. Counters: load, first and steady frames; lockHeld, the longest wait
 // of another thread for the scene lock during the first update (goal: under
 // 5 ms); pickAnswered, from the first frame's end to the "ObjectPicked"
-// answer of a pick asked for at once, updating every 1 ms; pickReady, from
-// the first frame's end to the moment the engine's picking was ready.
+// answer of a pick asked for at once, updating every 1 ms; hierarchy, the
+// picking hierarchy of the same mesh built alone (the answer should come
+// within a frame of it).
 
 #include <benchmark/benchmark.h>
 
@@ -44,6 +45,7 @@
 #include "core/event/EventManager.h"
 #include "engine/fx/FXRenderTarget.h"
 #include "engine/renderer/GL.h"
+#include "engine/scenegraph/MeshBVH.h"
 #include "engine/scenegraph/RenderSceneData.h"
 #include "engine/scenegraph/SceneCopy.h"
 #include "engine/window/Window.h"
@@ -219,7 +221,7 @@ void MinimalGL(benchmark::State& state)
     // The engine's vertex layout, built by the engine's own copy.
     engine::scenegraph::RenderMesh copy;
     model.scene->lockScene();
-    engine::scenegraph::SceneCopy::copyMesh(*model.mesh, copy);
+    engine::scenegraph::scenecopy::copyMesh(*model.mesh, copy);
     model.scene->unlockScene();
     if (copy.primitives.size() != 1) {
         state.SkipWithError("one primitive expected");
@@ -401,7 +403,7 @@ void PlyFirstFrame(benchmark::State& state)
     }
     GL::instance().context->makeCurrent(GL::instance().surface.get());
     const std::string path = benchPlyPath();
-    double load = 0, first = 0, steady = 0, lockHeld = 0, pickAnswered = 0;
+    double load = 0, first = 0, steady = 0, lockHeld = 0, pickAnswered = 0, hierarchy = 0;
     std::size_t triangles = 0;
     for (auto _ : state) {
         auto events = boost::make_shared<core::event::EventManager>(false);
@@ -452,6 +454,19 @@ void PlyFirstFrame(benchmark::State& state)
         events->removeEventListener(&counter);
         if (counter.answers != 1)
             state.SkipWithError("the pick went unanswered");
+
+        std::vector<boost::shared_ptr<scene::IGeometry>> geometries;
+        scene->getGeometryManager()->getGeometries(geometries);
+        if (auto mesh = geometries.empty() ? nullptr : boost::dynamic_pointer_cast<scene::Mesh>(geometries[0])) {
+            engine::scenegraph::RenderMesh copy;
+            scene->lockScene();
+            engine::scenegraph::scenecopy::copyMesh(*mesh, copy);
+            scene->unlockScene();
+            start = Clock::now();
+            engine::scenegraph::MeshBVH bvh(copy);
+            hierarchy += millisecondsSince(start);
+            benchmark::DoNotOptimize(bvh.getTriangleCount());
+        }
         scene->stop();
     }
     const double n = static_cast<double>(state.iterations());
@@ -461,6 +476,7 @@ void PlyFirstFrame(benchmark::State& state)
     state.counters["goal_ms"] = (load + 2.0 * steady) / n;
     state.counters["lockHeld_ms"] = lockHeld / n;
     state.counters["pickAnswered_ms"] = pickAnswered / n;
+    state.counters["hierarchy_ms"] = hierarchy / n;
     state.counters["triangles"] = static_cast<double>(triangles);
     state.SetLabel(path);
 }
