@@ -587,8 +587,8 @@ void Renderer::render(scenegraph::RenderSceneGraph& sceneGraph, fx::FXManager& f
         return;
     scenegraph::RenderSceneData& data = sceneGraph.getData();
 
-    // Upload what changed since the last frame; the copies' arrays are then
-    // released, the buffers hold them.
+    // Upload what changed since the last frame; the window releases the
+    // copies' arrays afterwards (its picking may still need them).
     for (auto it = gpu->meshes.begin(); it != gpu->meshes.end();) {
         if (data.meshes.count(it->first)) {
             ++it;
@@ -606,7 +606,7 @@ void Renderer::render(scenegraph::RenderSceneGraph& sceneGraph, fx::FXManager& f
             freeBuffers(primitive);
         mesh.primitives.assign(entry.second.primitives.size(), GpuPrimitive());
         for (std::size_t p = 0; p < entry.second.primitives.size(); ++p) {
-            scenegraph::RenderPrimitive& source = entry.second.primitives[p];
+            const scenegraph::RenderPrimitive& source = entry.second.primitives[p];
             if (source.indices.empty() || source.vertices.empty())
                 continue;
             GpuPrimitive& primitive = mesh.primitives[p];
@@ -620,8 +620,6 @@ void Renderer::render(scenegraph::RenderSceneGraph& sceneGraph, fx::FXManager& f
                 source.indices.data(), GL_STATIC_DRAW);
             primitive.corners = static_cast<GLsizei>(source.indices.size());
             ++uploads;
-            std::vector<float>().swap(source.vertices);
-            std::vector<std::uint32_t>().swap(source.indices);
         }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -126,6 +127,63 @@ TEST_F(Events, APickIsAnsweredAfterRequestPickReturnsAndAMissIsNotAnswered)
     EXPECT_TRUE(recorder.get().empty());
     window->update();
     EXPECT_TRUE(recorder.get().empty());
+}
+
+// Updates, as a host's frames do, until `done` or about ten seconds.
+template <typename Done>
+bool updateUntil(Window& window, Done done)
+{
+    for (int i = 0; i < 10000 && !done(); ++i) {
+        window.update();
+        if (!done())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+// 2 x 160^2 = 51,200 triangles: the picking hierarchy is built on the
+// window's worker, not in the update.
+const unsigned int largeGridSide = 160;
+
+TEST_F(Events, APickBeforeTheHierarchyIsBuiltIsAnsweredOnceItIs)
+{
+    vt::addMeshNode(scene, vt::makeGrid("large", largeGridSide, 0.5f), "largeNode");
+    window->update();
+    EventRecorder recorder(events, {"ObjectPicked"});
+    const int points[][2] = {{50, 50}, {35, 62}, {1, 1}, {62, 40}};
+    for (const auto& point : points)
+        window->getLayout()->requestPick(point[0], point[1], "tag" + std::to_string(point[0]));
+    window->update();
+    // A mesh edited meanwhile is copied anew; the answers wait for its new
+    // hierarchy instead of using the old one.
+    events->triggerEvent("GeometryTopologyUpdate", "large");
+    window->update();
+    ASSERT_TRUE(updateUntil(*window, [&] { return recorder.get().size() >= 3; }));
+    window->update();
+    // In the order asked, the miss at (1, 1) unanswered, each as the
+    // window's own pick at once answers it.
+    ASSERT_EQ(recorder.get().size(), 3u);
+    const int answered[] = {0, 1, 3};
+    for (int i = 0; i < 3; ++i) {
+        const auto& point = points[answered[i]];
+        const auto expected = window->pick(point[0], point[1]);
+        ASSERT_TRUE(expected.hit);
+        const EventData data(recorder.get()[static_cast<std::size_t>(i)].second);
+        EXPECT_EQ(data.getArg(1), "largeNode");
+        EXPECT_EQ(data.getArg(4), std::to_string(expected.triangleIndex));
+        EXPECT_NEAR(std::stof(data.getArg(5)), expected.distance, 1e-4f);
+        EXPECT_EQ(data.getArg(6), "tag" + std::to_string(point[0]));
+    }
+    EXPECT_FALSE(window->pick(1, 1).hit);
+}
+
+TEST_F(Events, AWindowEndsCleanlyWhileItsHierarchyIsBeingBuilt)
+{
+    vt::addMeshNode(scene, vt::makeGrid("large", 2 * largeGridSide, 0.5f), "largeNode");
+    window->update();
+    window->getLayout()->requestPick(50, 50, "t");
+    window->update();
+    window.reset();
 }
 
 TEST(WindowLayout, ALayoutKeptPastItsWindowDropsPickRequests)

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/make_shared.hpp>
@@ -15,6 +17,7 @@
 
 #include "EngineTestScene.h"
 #include "GLTestContext.h"
+#include "core/event/EventData.h"
 #include "core/event/EventManager.h"
 #include "engine/fx/FXEffect.h"
 #include "engine/fx/FXManager.h"
@@ -252,6 +255,28 @@ TEST_F(Render, MeshesAreUploadedOnceAndAgainOnlyWhenTheirGeometryChanges)
     EXPECT_EQ(renderer->getUploadCount(), first + 2);
     frame();
     EXPECT_EQ(renderer->getUploadCount(), first + 2);
+}
+
+TEST_F(Render, APickOnAMeshJustDrawnIsAnsweredOnceItsHierarchyIsBuilt)
+{
+    // 2 x 200^2 triangles: the hierarchy is built on the window's worker
+    // from the arrays the first frame uploaded.
+    vt::addMeshNode(scene, vt::makeGrid("large", 200, 0.5f), "largeNode");
+    window->attach(scene);
+    frame();
+    EventRecorder recorder(events, {"ObjectPicked"});
+    window->getLayout()->requestPick(size / 2, size / 2, "t");
+    for (int i = 0; i < 10000 && recorder.get().empty(); ++i) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(recorder.get().size(), 1u);
+    const auto expected = window->pick(size / 2, size / 2);
+    ASSERT_TRUE(expected.hit);
+    const velmaris::core::event::EventData data(recorder.get()[0].second);
+    EXPECT_EQ(data.getArg(1), "largeNode");
+    EXPECT_EQ(data.getArg(4), std::to_string(expected.triangleIndex));
+    EXPECT_EQ(data.getArg(6), "t");
 }
 
 TEST_F(Render, AnotherSceneWithAMeshOfTheSameIdIsUploadedAfresh)
