@@ -17,6 +17,7 @@
 #include "engine/fx/FXManager.h"
 #include "engine/window/ILayout.h"
 #include "engine/window/Window.h"
+#include "GLDriver.h"
 #include "PlyLoad.h"
 #include "ply/PlyWriter.h"
 #include "scene/Node.h"
@@ -59,6 +60,11 @@ EditorWindow::EditorWindow(QWidget* parent)
     view->installEventFilter(this);
     setCentralWidget(view);
     connect(view, &QOpenGLWidget::frameSwapped, this, [this]() { attachScene(); });
+    // The driver is loaded once a frame has been drawn.
+    connect(view, &QOpenGLWidget::frameSwapped, this, []() {
+        static const bool kept = (keepGLDriverLoaded(), true);
+        (void)kept;
+    });
 
     materialDock = new QDockWidget(tr("Materials"), this);
     materialDock->setObjectName("MaterialDock");

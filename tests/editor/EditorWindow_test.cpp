@@ -49,7 +49,9 @@ std::string writeFile(const QTemporaryDir& dir, const std::string& name, const s
 bool showAndDraw(editor::EditorWindow& window)
 {
     int frames = 0;
-    QObject::connect(window.getView(), &QOpenGLWidget::frameSwapped, &window, [&frames]() { ++frames; });
+    // Disconnected with the counter, when this returns.
+    QObject counting;
+    QObject::connect(window.getView(), &QOpenGLWidget::frameSwapped, &counting, [&frames]() { ++frames; });
     window.show();
     return velmaris::testing::processEventsUntil([&]() {
         if (frames < 3)
