@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -12,6 +13,9 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -696,10 +700,82 @@ struct Chunk {
     FaceScan scan;
 };
 
-// The body cut into pieces at blanks, each piece's words counted and then
-// read by whichever thread is free: the cuts and counts of later pieces go
-// on while earlier ones are read, and no piece is cut once the counted
-// words cover every value (so data after the last element is barely read).
+// The number of lines from p on that skipping lines can pass, each a run
+// up to and including a line feed or up to the end, counting no further
+// than `wanted`. Sixteen bytes at a time.
+std::uint64_t linesUpTo(const char* p, const char* end, std::uint64_t wanted)
+{
+    if (p == end)
+        return 0;
+    const bool unterminated = end[-1] != '\n';
+    std::uint64_t lines = 0;
+#if defined(__SSE2__)
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    for (; end - p >= 16 && lines < wanted; p += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        lines += bitCount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed))));
+    }
+#endif
+    for (; p != end && lines < wanted; ++p)
+        lines += *p == '\n';
+    return lines + (lines < wanted && unterminated ? 1 : 0);
+}
+
+// Threads that wait for one another between the steps of the parallel
+// body, blocked on a condition rather than spinning, so that a loaded host
+// runs the thread that is still at work.
+class StepBarrier {
+public:
+    // Lets the threads that wait in waitForStart go on, `threads` of them
+    // taking part from then on.
+    void start(unsigned threads)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        participants = threads;
+        started = true;
+        condition.notify_all();
+    }
+    void waitForStart()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        condition.wait(lock, [this] { return started; });
+    }
+    // Returns once every participant arrived; the last to arrive runs
+    // `step` first, alone.
+    template <typename Step>
+    void arrive(Step step)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        const unsigned round = rounds;
+        if (++arrived == participants) {
+            step();
+            arrived = 0;
+            ++rounds;
+            condition.notify_all();
+            return;
+        }
+        condition.wait(lock, [this, round] { return rounds != round; });
+    }
+    void arrive()
+    {
+        arrive([] {});
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable condition;
+    unsigned participants = 1;
+    unsigned arrived = 0;
+    unsigned rounds = 0;
+    bool started = false;
+};
+
+// The body cut into pieces at blanks, each piece's words counted, then read
+// by whichever thread is free. No piece is cut once the counted words cover
+// every value (so data after the last element is barely read). The lists
+// are allocated once the count has shown a word for every value; every
+// thread then faults in its share of their pages before one thread sizes
+// them, so that the page faults of the output are spread over the threads.
 class ParallelBody {
 public:
     ParallelBody(Cursor& in, PlyData& out, const PlyParser::Options& options)
@@ -708,8 +784,9 @@ public:
     }
 
     // false when the body does not have the simple form (one word per value,
-    // triangles only, no skipped element) or one value in it is not read as
-    // the thread reading it all would read it; nothing is then decided.
+    // triangles only, skipped elements only after the others) or one value
+    // in it is not read as the thread reading it all would read it; nothing
+    // is then decided.
     bool read(PlyParser::Status& status)
     {
         if (!planSegments())
@@ -738,13 +815,13 @@ public:
         workers.reserve(wanted);
         try {
             for (std::size_t t = 0; t < wanted; ++t)
-                workers.emplace_back([this] { work(); });
+                workers.emplace_back([this, t] { work(static_cast<unsigned>(t + 1)); });
         } catch (const std::system_error&) {
             // Fewer threads: the pieces are shared out among those that run.
         }
         participants = static_cast<unsigned>(workers.size()) + 1;
-        started.store(true, std::memory_order_release);
-        work();
+        barrier.start(participants);
+        work(0);
         for (std::thread& worker : workers)
             worker.join();
         if (abort || !enough)
@@ -759,7 +836,9 @@ public:
         }
         keepBounds(scan, out);
         out.parallelChunks = ready;
-        status = checkIndices(scan, out);
+        status = skipTrailingLines();
+        if (status == PlyParser::OK)
+            status = checkIndices(scan, out);
         return true;
     }
 
@@ -776,13 +855,19 @@ private:
             if (element.first == PLY_ELEMENT_VERTEX) {
                 if (properties == 0)
                     continue;
+                if (trailingLines)
+                    return false;
                 segments.push_back(Segment{true, words, count * properties, vertices, properties});
                 vertices += count;
             } else if (element.first == PLY_ELEMENT_FACE) {
+                if (trailingLines)
+                    return false;
                 segments.push_back(Segment{false, words, count * 4, faces, 4});
                 faces += count;
             } else {
-                return false;
+                // Lines, not words: taken after the last word of the others.
+                trailingLines += count;
+                continue;
             }
             words += segments.back().words;
         }
@@ -799,12 +884,99 @@ private:
         return words > 0;
     }
 
-    // The lists at their final size, once the count has shown a word for
-    // every value: a body that holds less costs no more than its pieces.
-    void allocate()
+    // The data lines of the skipped elements after the last word read, as
+    // one thread skips them: the rest of that word's line first.
+    PlyParser::Status skipTrailingLines() const
+    {
+        if (trailingLines == 0)
+            return PlyParser::OK;
+        Cursor cursor(lastWordEnd, in.end);
+        cursor.skipRestOfLine();
+        return linesUpTo(cursor.p, in.end, trailingLines) < trailingLines ? PlyParser::BODY_TOO_SHORT
+                                                                          : PlyParser::OK;
+    }
+
+    // Asks for large pages where the host gives them on request: fewer
+    // faults and fewer page-table entries for lists of many megabytes.
+    static void preferLargePages(const void* data, std::size_t bytes)
+    {
+#if defined(MADV_HUGEPAGE)
+        const std::uintptr_t large = 2 << 20;
+        const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + large - 1) & ~(large - 1);
+        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(large - 1);
+        if (begin < end)
+            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+        (void)data;
+        (void)bytes;
+#endif
+    }
+
+    // The lists' room at their final size, once the count has shown a word
+    // for every value: a body that holds less costs no more than its pieces.
+    void reserveLists()
+    {
+        try {
+            for (int group = POSITIONS; group < GROUPS; ++group) {
+                if (!layout.filled[group])
+                    continue;
+                std::vector<float>& list = *groupList(out, group);
+                list.reserve(vertexTotal * strides[group]);
+                preferLargePages(list.data(), list.capacity() * sizeof(float));
+            }
+            out.faces.indices.reserve(faceTotal * 3);
+            preferLargePages(out.faces.indices.data(), out.faces.indices.capacity() * sizeof(unsigned int));
+        } catch (const std::bad_alloc&) {
+            abort = true;
+        }
+    }
+
+    // Faults in the pages of part `share` of the lists' room, so that one
+    // thread does not fault them all while sizing the lists.
+    void faultInShare(unsigned share) const
+    {
+#if defined(MADV_POPULATE_WRITE)
+        struct Range {
+            const void* data;
+            std::size_t bytes;
+        };
+        std::vector<Range> ranges;
+        for (int group = POSITIONS; group < GROUPS; ++group) {
+            const std::vector<float>& list = *groupList(out, group);
+            if (layout.filled[group])
+                ranges.push_back(Range{list.data(), list.capacity() * sizeof(float)});
+        }
+        ranges.push_back(Range{out.faces.indices.data(), out.faces.indices.capacity() * sizeof(unsigned int)});
+        std::size_t total = 0;
+        for (const Range& range : ranges)
+            total += range.bytes;
+        const std::size_t first = total / participants * share;
+        const std::size_t last = share + 1 == participants ? total : total / participants * (share + 1);
+        const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        std::size_t at = 0;
+        for (const Range& range : ranges) {
+            const std::size_t from = std::max(first, at), to = std::min(last, at + range.bytes);
+            if (from < to) {
+                const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(range.data) + (from - at)) & ~(page - 1);
+                const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(range.data) + (to - at);
+                // Only a hint: where the host lacks it, the pages fault in as they are written.
+                ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+            }
+            at += range.bytes;
+        }
+#else
+        (void)share;
+#endif
+    }
+
+    // Within the room reserved: nothing is allocated here.
+    void sizeVertexLists()
     {
         growVertexLists(layout, out, vertexTotal);
         out.vertexCount = vertexTotal;
+    }
+    void sizeFaceList()
+    {
         out.faces.indices.resize(faceTotal * 3);
         out.faces.count = faceTotal;
     }
@@ -836,23 +1008,16 @@ private:
         chunks[c].begin = begin;
         chunks[c].count = countWords(begin, end, true);
         counted[c].store(true, std::memory_order_release);
-        if (advanceFrontier()) {
-            try {
-                allocate();
-            } catch (const std::bad_alloc&) {
-                abort = true;
-            }
-            allocated.store(true, std::memory_order_release);
-        }
+        advanceFrontier();
     }
 
     // Gives every counted piece whose earlier pieces are all counted its
-    // first word; true for the one call that finds every value's word.
-    bool advanceFrontier()
+    // first word, and marks when they hold every value's word.
+    void advanceFrontier()
     {
         std::lock_guard<std::mutex> lock(frontierMutex);
         if (enough)
-            return false;
+            return;
         std::size_t next = ready.load(std::memory_order_relaxed);
         bool complete = false;
         while (!complete && next < chunks.size() && counted[next].load(std::memory_order_acquire)) {
@@ -863,47 +1028,51 @@ private:
             ++next;
             complete = wordsBefore == totalWords;
         }
-        // `ready` first: a thread that sees `enough` sees every piece to read.
         ready.store(next, std::memory_order_release);
         if (complete)
             enough = true;
         else if (next == chunks.size())
             abort = true; // fewer words than values: one thread tells why
-        return complete;
     }
 
-    void work()
+    // The steps of one thread; share numbers the threads from 0.
+    void work(unsigned share)
     {
-        while (!started.load(std::memory_order_acquire))
-            std::this_thread::yield();
-        // Vertices first, then faces, which widen the box by the positions.
-        for (;;) {
-            if (abort)
+        barrier.waitForStart();
+        while (!abort && !enough) {
+            const std::size_t k = nextCount.fetch_add(1);
+            if (k >= chunks.size())
                 break;
-            std::size_t c = nextRead.load(std::memory_order_relaxed);
-            if (c < ready.load(std::memory_order_acquire) && allocated.load(std::memory_order_acquire)) {
-                if (nextRead.compare_exchange_weak(c, c + 1) && !walk(chunks[c], true))
-                    abort = true;
-                continue;
-            }
-            if (enough && allocated.load(std::memory_order_acquire) && c >= ready.load(std::memory_order_acquire))
-                break;
-            if (!enough && nextCount.load(std::memory_order_relaxed) < chunks.size()) {
-                const std::size_t k = nextCount.fetch_add(1);
-                if (k < chunks.size())
-                    count(k);
-                continue;
-            }
-            std::this_thread::yield();
+            count(k);
         }
-        finishedVertices.fetch_add(1);
-        while (finishedVertices.load(std::memory_order_acquire) < participants)
-            std::this_thread::yield();
+        barrier.arrive([this] {
+            if (!abort && enough)
+                reserveLists();
+        });
+        if (!abort)
+            faultInShare(share);
+        barrier.arrive([this] {
+            if (!abort)
+                sizeVertexLists();
+        });
+        // The first thread sizes the face list while the others read the
+        // vertices, which do not touch it.
+        if (share == 0 && !abort)
+            sizeFaceList();
+        // Vertices first, then faces, which widen the box by the positions.
+        readPass(nextRead, true);
+        barrier.arrive();
+        readPass(nextFaces, false);
+    }
+
+    void readPass(std::atomic<std::size_t>& next, bool vertexPass)
+    {
+        const std::size_t pieces = ready.load(std::memory_order_acquire);
         for (;;) {
-            const std::size_t c = nextFaces.fetch_add(1);
-            if (abort || c >= ready.load(std::memory_order_acquire))
-                break;
-            if (chunks[c].faces && !walk(chunks[c], false))
+            const std::size_t c = next.fetch_add(1);
+            if (abort || c >= pieces)
+                return;
+            if ((vertexPass || chunks[c].faces) && !walk(chunks[c], vertexPass))
                 abort = true;
         }
     }
@@ -942,6 +1111,8 @@ private:
                                                                chunk.scan);
             if (!good)
                 return false;
+            if (to == totalWords)
+                lastWordEnd = cursor.p; // by the one thread that reads the last word
         }
         return true;
     }
@@ -1016,20 +1187,22 @@ private:
 
     // A piece's begin and count are written by the thread that counts it
     // before counted[c]; first and words under frontierMutex before `ready`
-    // passes it; the rest by the one thread that reads it in each pass.
+    // passes it; the rest by the one thread that reads it in each pass. The
+    // barrier orders the steps: every count before the lists are sized,
+    // every vertex, and the face list's sizing, before the first face.
     std::vector<Chunk> chunks;
     std::unique_ptr<std::atomic<bool>[]> counted;
     std::mutex frontierMutex;
     std::uint64_t wordsBefore = 0; // words of the pieces before `ready`, under frontierMutex
     std::atomic<std::size_t> ready{0};     // pieces whose first word is known
     std::atomic<bool> enough{false};       // those pieces hold every value's word
-    std::atomic<bool> started{false};
-    std::atomic<bool> allocated{false};
     std::atomic<bool> abort{false};
     std::atomic<std::size_t> nextCount{0};
     std::atomic<std::size_t> nextRead{0};
     std::atomic<std::size_t> nextFaces{0};
-    std::atomic<unsigned> finishedVertices{0};
+    StepBarrier barrier;
+    std::uint64_t trailingLines = 0;     // data lines of the skipped elements after the others
+    const char* lastWordEnd = nullptr;   // past the last word read, once read
     unsigned participants = 1;
 };
 
