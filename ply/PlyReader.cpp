@@ -22,6 +22,7 @@
 #include "core/logger/FileWriterFactory.h"
 #include "ply/PlyParser.h"
 #include "ply/detail/MappingGuard.h"
+#include "ply/detail/PlyPropertyTable.h"
 #include "scene/Camera.h"
 #include "scene/geometry/GeometryManager.h"
 #include "scene/InstanceGeometry.h"
@@ -217,26 +218,15 @@ void PlyReader::addToScene(boost::shared_ptr<scene::SceneManager> scene, PlyData
     boost::shared_ptr<Mesh> mesh(new Mesh(scene->generateID(), ""));
 
     // The offset belongs to the stream, not to its place in the list.
-    struct Group {
-        const char* name;
-        int stride;
-        std::vector<float>* values;
-        StreamSemantic semantic;
-        int offset;
-    };
-    const Group groups[] = {
-        {"positions_stream", 3, &data.positions, POSITION, 0},
-        {"normals_stream", 3, &data.normals, NORMAL, 1},
-        {"uvs_stream", 2, &data.uvs, TEXCOORD, 2},
-        {"colors_stream", 4, &data.colors, COLOR, 3},
-    };
     std::vector<StreamMapping> vertices;
-    for (const Group& group : groups) {
-        if (group.values->empty())
+    for (int role = detail::PLY_STREAM_POSITIONS; role < detail::PLY_STREAM_COUNT; ++role) {
+        const detail::PlyStreamInfo& info = detail::plyStreams[role];
+        std::vector<float>& values = data.*info.values;
+        if (values.empty())
             continue;
-        boost::shared_ptr<Stream> stream = makeStream(group.name, group.stride, *group.values);
+        boost::shared_ptr<Stream> stream = makeStream(info.streamName, info.stride, values);
         mesh->addStream(stream);
-        vertices.push_back(StreamMapping(group.semantic, stream, group.offset));
+        vertices.push_back(StreamMapping(info.semantic, stream, info.offset));
     }
     mesh->setVertices(vertices);
 

@@ -8,6 +8,7 @@
 
 #include "ply/PlyData.h"
 #include "ply/PlyParser.h"
+#include "ply/detail/PlyPropertyTable.h"
 
 namespace velmaris {
 namespace ply {
@@ -16,13 +17,18 @@ namespace detail {
 // Where the values of a body go, for the reading of one thread and of
 // several alike.
 
-// Each vertex property writes one component of a group (position, normal,
-// uv, colour) straight into that group's list. A group is filled when its
-// first name ("x", "nx", "u", "red") is declared; its other components are
-// 0 unless declared, alpha 1. The values of other names, and of names whose
+// Each vertex property writes one component of a group (a stream role of
+// plyStreams: position, normal, uv, colour) straight into that group's
+// list. A group is filled when its opening name ("x", "nx", "u", "red") is
+// declared; its other components take the group's defaults unless declared
+// (alpha 1, the others 0). The values of other names, and of names whose
 // group is not filled, are read and dropped.
-enum Group { DROPPED, POSITIONS, NORMALS, UVS, COLORS, GROUPS };
-inline const std::size_t strides[GROUPS] = {0, 3, 3, 2, 4};
+typedef int Group;
+constexpr Group DROPPED = PLY_STREAM_NONE;
+constexpr Group POSITIONS = PLY_STREAM_POSITIONS;
+constexpr Group GROUPS = PLY_STREAM_COUNT;
+
+inline std::size_t strideOf(Group group) { return static_cast<std::size_t>(plyStreams[group].stride); }
 
 struct Target {
     int group;
@@ -30,48 +36,42 @@ struct Target {
 };
 
 struct VertexLayout {
-    bool filled[GROUPS] = {false, false, false, false, false};
+    bool filled[GROUPS] = {};
     std::vector<Target> targets; // one per vertex property, in header order
 
     explicit VertexLayout(const PlyData& data)
     {
-        static const int groupOf[13] = {DROPPED, POSITIONS, POSITIONS, POSITIONS, NORMALS, NORMALS, NORMALS,
-                                        UVS,     UVS,       COLORS,    COLORS,    COLORS,  COLORS};
-        static const int componentOf[13] = {0, 0, 1, 2, 0, 1, 2, 0, 1, 0, 1, 2, 3};
-        for (const PlyProperty& property : data.vertexProperties) {
-            filled[POSITIONS] = filled[POSITIONS] || property.first == PLY_NAME_X;
-            filled[NORMALS] = filled[NORMALS] || property.first == PLY_NAME_NX;
-            filled[UVS] = filled[UVS] || property.first == PLY_NAME_U;
-            filled[COLORS] = filled[COLORS] || property.first == PLY_NAME_RED;
-        }
+        for (const PlyProperty& property : data.vertexProperties)
+            for (Group group = POSITIONS; group < GROUPS; ++group)
+                filled[group] = filled[group] || property.first == plyStreams[group].opener;
         targets.reserve(data.vertexProperties.size());
         for (const PlyProperty& property : data.vertexProperties) {
-            const int name = property.first >= 0 && property.first < 13 ? property.first : 0;
-            const int group = groupOf[name];
-            targets.push_back(filled[group] ? Target{group, componentOf[name]} : Target{DROPPED, 0});
+            const PlyPropertyInfo* info = plyPropertyInfo(property.first);
+            targets.push_back(info && filled[info->stream] ? Target{info->stream, info->component}
+                                                           : Target{DROPPED, 0});
         }
     }
 };
 
-inline std::vector<float>* groupList(PlyData& data, int group)
-{
-    std::vector<float>* lists[GROUPS] = {nullptr, &data.positions, &data.normals, &data.uvs, &data.colors};
-    return lists[group];
-}
+inline std::vector<float>* groupList(PlyData& data, Group group) { return &(data.*plyStreams[group].values); }
 
-// Makes the vertex lists long enough for `records` vertices: new entries are
-// 0, alpha 1.
+// Makes the vertex lists long enough for `records` vertices: new entries
+// take their group's defaults.
 inline void growVertexLists(const VertexLayout& layout, PlyData& out, std::size_t records)
 {
-    for (int group = POSITIONS; group < GROUPS; ++group) {
+    for (Group group = POSITIONS; group < GROUPS; ++group) {
         if (!layout.filled[group])
             continue;
         std::vector<float>& list = *groupList(out, group);
         const std::size_t used = list.size();
-        list.resize(records * strides[group], 0.0f);
-        if (group == COLORS)
-            for (std::size_t alpha = used + 3; alpha < list.size(); alpha += 4)
-                list[alpha] = 1.0f;
+        const std::size_t stride = strideOf(group);
+        list.resize(records * stride, 0.0f);
+        for (std::size_t component = 0; component < stride; ++component) {
+            const float value = plyStreams[group].defaults[component];
+            if (value != 0.0f)
+                for (std::size_t at = used + component; at < list.size(); at += stride)
+                    list[at] = value;
+        }
     }
 }
 
@@ -85,14 +85,14 @@ struct VertexCursor {
     {
         at[DROPPED] = dropped;
         advance[DROPPED] = 0;
-        for (int group = POSITIONS; group < GROUPS; ++group) {
-            advance[group] = layout.filled[group] ? strides[group] : 0;
-            at[group] = layout.filled[group] ? groupList(out, group)->data() + record * strides[group] : dropped;
+        for (Group group = POSITIONS; group < GROUPS; ++group) {
+            advance[group] = layout.filled[group] ? strideOf(group) : 0;
+            at[group] = layout.filled[group] ? groupList(out, group)->data() + record * strideOf(group) : dropped;
         }
     }
     void next()
     {
-        for (int group = POSITIONS; group < GROUPS; ++group)
+        for (Group group = POSITIONS; group < GROUPS; ++group)
             at[group] += advance[group];
     }
 };

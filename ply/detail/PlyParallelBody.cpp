@@ -305,11 +305,11 @@ private:
     void reserveLists()
     {
         try {
-            for (int group = POSITIONS; group < GROUPS; ++group) {
+            for (Group group = POSITIONS; group < GROUPS; ++group) {
                 if (!layout.filled[group])
                     continue;
                 std::vector<float>& list = *groupList(out, group);
-                list.reserve(vertexTotal * strides[group]);
+                list.reserve(vertexTotal * strideOf(group));
                 preferLargePages(list.data(), list.capacity() * sizeof(float));
             }
             out.faces.indices.reserve(faceTotal * 3);
@@ -329,7 +329,7 @@ private:
             std::size_t bytes;
         };
         std::vector<Range> ranges;
-        for (int group = POSITIONS; group < GROUPS; ++group) {
+        for (Group group = POSITIONS; group < GROUPS; ++group) {
             const std::vector<float>& list = *groupList(out, group);
             if (layout.filled[group])
                 ranges.push_back(Range{list.data(), list.capacity() * sizeof(float)});
