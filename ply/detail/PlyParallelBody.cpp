@@ -162,7 +162,7 @@ private:
 // by whichever thread is free. No piece is cut once the counted words cover
 // every value (so data after the last element is barely read). The lists
 // are allocated once the count has shown a word for every value; every
-// thread then faults in its share of their pages before one thread sizes
+// thread then faults in pieces of their pages before one thread sizes
 // them, so that the page faults of the output are spread over the threads.
 class ParallelBody {
 public:
@@ -319,9 +319,10 @@ private:
         }
     }
 
-    // Faults in the pages of part `share` of the lists' room, so that one
-    // thread does not fault them all while sizing the lists.
-    void faultInShare(unsigned share) const
+    // Faults in the pages of the lists' room, piece by piece, each thread
+    // taking the next piece, so that one thread does not fault them all
+    // while sizing the lists and a thread the host holds up delays none.
+    void faultInPages()
     {
 #if defined(MADV_POPULATE_WRITE)
         struct Range {
@@ -338,22 +339,22 @@ private:
         std::size_t total = 0;
         for (const Range& range : ranges)
             total += range.bytes;
-        const std::size_t first = total / participants * share;
-        const std::size_t last = share + 1 == participants ? total : total / participants * (share + 1);
+        const std::size_t piece = 2 << 20; // a large page
         const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-        std::size_t at = 0;
-        for (const Range& range : ranges) {
-            const std::size_t from = std::max(first, at), to = std::min(last, at + range.bytes);
-            if (from < to) {
-                const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(range.data) + (from - at)) & ~(page - 1);
-                const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(range.data) + (to - at);
-                // Only a hint: where the host lacks it, the pages fault in as they are written.
-                ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+        for (std::size_t first; (first = nextFault.fetch_add(1) * piece) < total;) {
+            const std::size_t last = std::min(total, first + piece);
+            std::size_t at = 0;
+            for (const Range& range : ranges) {
+                const std::size_t from = std::max(first, at), to = std::min(last, at + range.bytes);
+                if (from < to) {
+                    const std::uintptr_t data = reinterpret_cast<std::uintptr_t>(range.data);
+                    const std::uintptr_t begin = (data + (from - at)) & ~(page - 1);
+                    // Only a hint: where the host lacks it, the pages fault in as they are written.
+                    ::madvise(reinterpret_cast<void*>(begin), data + (to - at) - begin, MADV_POPULATE_WRITE);
+                }
+                at += range.bytes;
             }
-            at += range.bytes;
         }
-#else
-        (void)share;
 #endif
     }
 
@@ -423,8 +424,8 @@ private:
             abort = true; // fewer words than values: one thread tells why
     }
 
-    // The steps of one thread; share numbers the threads from 0.
-    void work(unsigned share)
+    // The steps of one thread; the calling thread is number 0.
+    void work(unsigned number)
     {
         barrier.waitForStart();
         while (!abort && !enough) {
@@ -438,14 +439,14 @@ private:
                 reserveLists();
         });
         if (!abort)
-            faultInShare(share);
+            faultInPages();
         barrier.arrive([this] {
             if (!abort)
                 sizeVertexLists();
         });
         // The first thread sizes the face list while the others read the
         // vertices, which do not touch it.
-        if (share == 0 && !abort)
+        if (number == 0 && !abort)
             sizeFaceList();
         // Vertices first, then faces, which widen the box by the positions.
         readPass(nextRead, true);
@@ -588,6 +589,7 @@ private:
     std::atomic<std::size_t> nextCount{0};
     std::atomic<std::size_t> nextRead{0};
     std::atomic<std::size_t> nextFaces{0};
+    std::atomic<std::size_t> nextFault{0};
     StepBarrier barrier;
     std::uint64_t trailingLines = 0;     // data lines of the skipped elements after the others
     const char* lastWordEnd = nullptr;   // past the last word read, once read
