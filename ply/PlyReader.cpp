@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -64,12 +65,15 @@ boost::shared_ptr<scene::Stream> makeStream(const char* name, int stride, std::v
 // the new end read as zeros, and changed() tells.
 class FileText {
 public:
-    FileText() = default;
+    // threads: how many threads may release a large mapping's pages.
+    explicit FileText(unsigned threads) : releaseThreads(std::max(1u, threads)) {}
     ~FileText()
     {
         guard.reset(); // before the pages it covers go
-        if (map != MAP_FAILED)
+        if (map != MAP_FAILED) {
+            releasePages();
             ::munmap(map, length);
+        }
     }
     FileText(const FileText&) = delete;
     FileText& operator=(const FileText&) = delete;
@@ -113,6 +117,39 @@ public:
     }
 
 private:
+    // munmap drops the page-table entries of a mapping on one thread, with
+    // the address space locked; madvise drops them with the lock shared, so
+    // several threads drop those of a large mapping in a fraction of the
+    // time first. The pages are the page cache's and stay there.
+    void releasePages() const
+    {
+        const std::size_t perThread = 16 << 20; // bytes
+        const std::size_t threads = std::min<std::size_t>(releaseThreads, length / perThread);
+        if (threads < 2)
+            return;
+        const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(map);
+        const auto release = [=](std::size_t part) {
+            const std::uintptr_t begin = (first + length / threads * part) & ~(page - 1);
+            const std::uintptr_t end = part + 1 == threads ? first + length : (first + length / threads * (part + 1)) & ~(page - 1);
+            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+        };
+        std::vector<std::thread> helpers;
+        helpers.reserve(threads - 1);
+        std::size_t part = 1;
+        try {
+            for (; part < threads; ++part)
+                helpers.emplace_back(release, part);
+        } catch (const std::system_error&) {
+            // The parts without a thread are released here.
+        }
+        release(0);
+        for (; part < threads; ++part)
+            release(part);
+        for (std::thread& helper : helpers)
+            helper.join();
+    }
+
     // A file that shrinks while it is read is read as far as it goes.
     bool readAll(int descriptor)
     {
@@ -139,6 +176,7 @@ private:
     std::unique_ptr<char[]> copy;
     std::unique_ptr<detail::MappingGuard> guard;
     int descriptor = -1;
+    unsigned releaseThreads;
 };
 
 } // namespace
@@ -186,13 +224,13 @@ bool PlyReader::loadScene(boost::shared_ptr<scene::SceneManager> scene)
 
     PlyData data;
     try {
-        FileText text;
+        PlyParser::Options options;
+        options.threads = threadCount ? threadCount : std::max(1u, std::thread::hardware_concurrency());
+        FileText text(options.threads);
         if (!text.open(file)) {
             logger << IO_ERROR;
             return false;
         }
-        PlyParser::Options options;
-        options.threads = threadCount ? threadCount : std::max(1u, std::thread::hardware_concurrency());
         const PlyParser::Status status = PlyParser::parse(text.data(), text.size(), data, options);
         if (text.changed()) {
             logger << IO_ERROR;
