@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #if defined(__SSE2__)
@@ -284,22 +283,6 @@ private:
                                                                           : PlyParser::OK;
     }
 
-    // Asks for large pages where the host gives them on request: fewer
-    // faults and fewer page-table entries for lists of many megabytes.
-    static void preferLargePages(const void* data, std::size_t bytes)
-    {
-#if defined(MADV_HUGEPAGE)
-        const std::uintptr_t large = 2 << 20;
-        const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + large - 1) & ~(large - 1);
-        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(large - 1);
-        if (begin < end)
-            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-        (void)data;
-        (void)bytes;
-#endif
-    }
-
     // The lists' room at their final size, once the count has shown a word
     // for every value: a body that holds less costs no more than its pieces.
     void reserveLists()
@@ -308,12 +291,9 @@ private:
             for (Group group = POSITIONS; group < GROUPS; ++group) {
                 if (!layout.filled[group])
                     continue;
-                std::vector<float>& list = *groupList(out, group);
-                list.reserve(vertexTotal * strideOf(group));
-                preferLargePages(list.data(), list.capacity() * sizeof(float));
+                groupList(out, group)->reserve(vertexTotal * strideOf(group));
             }
             out.faces.indices.reserve(faceTotal * 3);
-            preferLargePages(out.faces.indices.data(), out.faces.indices.capacity() * sizeof(unsigned int));
         } catch (const std::bad_alloc&) {
             abort = true;
         }
@@ -322,40 +302,39 @@ private:
     // Faults in the pages of the lists' room, piece by piece, each thread
     // taking the next piece, so that one thread does not fault them all
     // while sizing the lists and a thread the host holds up delays none.
+    // The room past a list's size is storage the list owns: the byte
+    // written to each of its pages is overwritten when the list is sized.
+    // (Written from user space: on hosts that back memory lazily, page
+    // faults spread over threads far better than madvise's populating.)
     void faultInPages()
     {
-#if defined(MADV_POPULATE_WRITE)
         struct Range {
-            const void* data;
-            std::size_t bytes;
+            unsigned char* bytes;
+            std::size_t size;
         };
         std::vector<Range> ranges;
         for (Group group = POSITIONS; group < GROUPS; ++group) {
-            const std::vector<float>& list = *groupList(out, group);
+            std::vector<float>& list = *groupList(out, group);
             if (layout.filled[group])
-                ranges.push_back(Range{list.data(), list.capacity() * sizeof(float)});
+                ranges.push_back(Range{reinterpret_cast<unsigned char*>(list.data()), list.capacity() * sizeof(float)});
         }
-        ranges.push_back(Range{out.faces.indices.data(), out.faces.indices.capacity() * sizeof(unsigned int)});
+        ranges.push_back(Range{reinterpret_cast<unsigned char*>(out.faces.indices.data()),
+                               out.faces.indices.capacity() * sizeof(unsigned int)});
         std::size_t total = 0;
         for (const Range& range : ranges)
-            total += range.bytes;
-        const std::size_t piece = 2 << 20; // a large page
-        const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+            total += range.size;
+        const std::size_t piece = 2 << 20; // bytes
+        const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
         for (std::size_t first; (first = nextFault.fetch_add(1) * piece) < total;) {
             const std::size_t last = std::min(total, first + piece);
             std::size_t at = 0;
             for (const Range& range : ranges) {
-                const std::size_t from = std::max(first, at), to = std::min(last, at + range.bytes);
-                if (from < to) {
-                    const std::uintptr_t data = reinterpret_cast<std::uintptr_t>(range.data);
-                    const std::uintptr_t begin = (data + (from - at)) & ~(page - 1);
-                    // Only a hint: where the host lacks it, the pages fault in as they are written.
-                    ::madvise(reinterpret_cast<void*>(begin), data + (to - at) - begin, MADV_POPULATE_WRITE);
-                }
-                at += range.bytes;
+                const std::size_t from = std::max(first, at), to = std::min(last, at + range.size);
+                for (std::size_t k = from; k < to; k += page)
+                    *static_cast<volatile unsigned char*>(range.bytes + (k - at)) = 0;
+                at += range.size;
             }
         }
-#endif
     }
 
     // Within the room reserved: nothing is allocated here.
