@@ -131,7 +131,8 @@ private:
         const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(map);
         const auto release = [=](std::size_t part) {
             const std::uintptr_t begin = (first + length / threads * part) & ~(page - 1);
-            const std::uintptr_t end = part + 1 == threads ? first + length : (first + length / threads * (part + 1)) & ~(page - 1);
+            const std::uintptr_t end =
+                part + 1 == threads ? first + length : (first + length / threads * (part + 1)) & ~(page - 1);
             ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
         };
         std::vector<std::thread> helpers;
