@@ -98,6 +98,17 @@ std::uint64_t linesUpTo(const char* p, const char* end, std::uint64_t wanted)
     std::uint64_t lines = 0;
 #if defined(__SSE2__)
     const __m128i lineFeed = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    // Blocks of 255 × 16 bytes: a byte counter per lane takes at most 255.
+    while (end - p >= 255 * 16 && lines < wanted) {
+        __m128i counts = zero;
+        for (int k = 0; k < 255; ++k, p += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, lineFeed));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, zero);
+        lines += static_cast<std::uint64_t>(_mm_extract_epi16(sums, 0) + _mm_extract_epi16(sums, 4));
+    }
     for (; end - p >= 16 && lines < wanted; p += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         lines += bitCount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed))));

@@ -592,6 +592,18 @@ TEST(PlyParserThreads, SkippedElementsAfterTheOthersAreCheckedLikeOneThreadDoes)
         SCOPED_TRACE(text);
         parallel += compareThreaded(text, {1, 2, 7, 1 << 20});
     }
+    // Grids of many lines, counted in blocks: whole, and without the last line ("1 2").
+    std::string lines;
+    for (int c = 0; c < 9000; ++c)
+        lines += c % 3 ? "1 " + std::to_string(c % 3) + "\n" : std::string("0\n");
+    const std::string longHead = "ply\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+                                 "element range_grid 9000\nend_header\n0 0 0\n1.5 -2 3\n4 5 6e2\n";
+    for (const std::string& text : {longHead + lines, longHead + lines.substr(0, lines.size() - 4)}) {
+        EXPECT_EQ(compareThreaded(text, {7, 1 << 20}), 2);
+    }
+    PlyData grid;
+    EXPECT_EQ(PlyParser::parse((longHead + lines).data(), longHead.size() + lines.size() - 4, grid),
+              PlyParser::BODY_TOO_SHORT);
     PlyData data;
     EXPECT_EQ(PlyParser::parse(cases[3].data(), cases[3].size(), data), PlyParser::BODY_TOO_SHORT);
     EXPECT_EQ(PlyParser::parse(cases[2].data(), cases[2].size(), data), PlyParser::OK);
