@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "core/logger/FileWriterFactory.h"
 #include "ply/PlyParser.h"
 #include "ply/detail/MappingGuard.h"
+#include "ply/detail/PlyPropertyTable.h"
 #include "scene/Camera.h"
 #include "scene/geometry/GeometryManager.h"
 #include "scene/InstanceGeometry.h"
@@ -63,12 +65,15 @@ boost::shared_ptr<scene::Stream> makeStream(const char* name, int stride, std::v
 // the new end read as zeros, and changed() tells.
 class FileText {
 public:
-    FileText() = default;
+    // threads: how many threads may release a large mapping's pages.
+    explicit FileText(unsigned threads) : releaseThreads(std::max(1u, threads)) {}
     ~FileText()
     {
         guard.reset(); // before the pages it covers go
-        if (map != MAP_FAILED)
+        if (map != MAP_FAILED) {
+            releasePages();
             ::munmap(map, length);
+        }
     }
     FileText(const FileText&) = delete;
     FileText& operator=(const FileText&) = delete;
@@ -112,6 +117,40 @@ public:
     }
 
 private:
+    // munmap drops the page-table entries of a mapping on one thread, with
+    // the address space locked; madvise drops them with the lock shared, so
+    // several threads drop those of a large mapping in a fraction of the
+    // time first. The pages are the page cache's and stay there.
+    void releasePages() const
+    {
+        const std::size_t perThread = 16 << 20; // bytes
+        const std::size_t threads = std::min<std::size_t>(releaseThreads, length / perThread);
+        if (threads < 2)
+            return;
+        const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(map);
+        const auto release = [=](std::size_t part) {
+            const std::uintptr_t begin = (first + length / threads * part) & ~(page - 1);
+            const std::uintptr_t end =
+                part + 1 == threads ? first + length : (first + length / threads * (part + 1)) & ~(page - 1);
+            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+        };
+        std::vector<std::thread> helpers;
+        helpers.reserve(threads - 1);
+        std::size_t part = 1;
+        try {
+            for (; part < threads; ++part)
+                helpers.emplace_back(release, part);
+        } catch (const std::system_error&) {
+            // The parts without a thread are released here.
+        }
+        release(0);
+        for (; part < threads; ++part)
+            release(part);
+        for (std::thread& helper : helpers)
+            helper.join();
+    }
+
     // A file that shrinks while it is read is read as far as it goes.
     bool readAll(int descriptor)
     {
@@ -138,6 +177,7 @@ private:
     std::unique_ptr<char[]> copy;
     std::unique_ptr<detail::MappingGuard> guard;
     int descriptor = -1;
+    unsigned releaseThreads;
 };
 
 } // namespace
@@ -185,13 +225,13 @@ bool PlyReader::loadScene(boost::shared_ptr<scene::SceneManager> scene)
 
     PlyData data;
     try {
-        FileText text;
+        PlyParser::Options options;
+        options.threads = threadCount ? threadCount : std::max(1u, std::thread::hardware_concurrency());
+        FileText text(options.threads);
         if (!text.open(file)) {
             logger << IO_ERROR;
             return false;
         }
-        PlyParser::Options options;
-        options.threads = threadCount ? threadCount : std::max(1u, std::thread::hardware_concurrency());
         const PlyParser::Status status = PlyParser::parse(text.data(), text.size(), data, options);
         if (text.changed()) {
             logger << IO_ERROR;
@@ -217,26 +257,15 @@ void PlyReader::addToScene(boost::shared_ptr<scene::SceneManager> scene, PlyData
     boost::shared_ptr<Mesh> mesh(new Mesh(scene->generateID(), ""));
 
     // The offset belongs to the stream, not to its place in the list.
-    struct Group {
-        const char* name;
-        int stride;
-        std::vector<float>* values;
-        StreamSemantic semantic;
-        int offset;
-    };
-    const Group groups[] = {
-        {"positions_stream", 3, &data.positions, POSITION, 0},
-        {"normals_stream", 3, &data.normals, NORMAL, 1},
-        {"uvs_stream", 2, &data.uvs, TEXCOORD, 2},
-        {"colors_stream", 4, &data.colors, COLOR, 3},
-    };
     std::vector<StreamMapping> vertices;
-    for (const Group& group : groups) {
-        if (group.values->empty())
+    for (int role = detail::PLY_STREAM_POSITIONS; role < detail::PLY_STREAM_COUNT; ++role) {
+        const detail::PlyStreamInfo& info = detail::plyStreams[role];
+        std::vector<float>& values = data.*info.values;
+        if (values.empty())
             continue;
-        boost::shared_ptr<Stream> stream = makeStream(group.name, group.stride, *group.values);
+        boost::shared_ptr<Stream> stream = makeStream(info.streamName, info.stride, values);
         mesh->addStream(stream);
-        vertices.push_back(StreamMapping(group.semantic, stream, group.offset));
+        vertices.push_back(StreamMapping(info.semantic, stream, info.offset));
     }
     mesh->setVertices(vertices);
 

@@ -644,3 +644,46 @@ TEST_F(Reader, FileTruncatedByAnotherWriterDuringTheLoadIsLoadedWholeOrRefused)
     }
     RecordProperty("refused", refused);
 }
+
+TEST_F(Reader, LargeMeshesAndRangeScansLoadTheSameOnOneThreadAndOnMany)
+{
+    // A range scan: points for most cells of a grid, then one range_grid
+    // line per cell, which the reader skips.
+    std::string scan = "ply\nformat ascii 1.0\nelement vertex 171428\nproperty float x\nproperty float y\n"
+                       "property float z\nelement range_grid 200000\nproperty list uchar int vertex_indices\n"
+                       "end_header\n";
+    char line[96];
+    for (int c = 0, points = 0; c < 200000; ++c)
+        if (c % 7 != 0 && points++ < 171428)
+            scan.append(line, std::snprintf(line, sizeof line, "%g %g %g\n", (c % 500) * 0.0003, (c / 500) * -0.0007,
+                                            (c % 13) * 0.01));
+    for (int c = 0, k = 0; c < 200000; ++c)
+        scan += c % 7 != 0 ? "1 " + std::to_string(k++) + "\n" : std::string("0\n");
+    const std::string paths[] = {write("grid.ply", gridText(300)), write("scan.ply", scan)};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        std::vector<std::vector<float>> streams[2];
+        std::vector<unsigned int> indices[2];
+        const unsigned threads[2] = {1, 8};
+        for (int k = 0; k < 2; ++k) {
+            boost::shared_ptr<SceneManager> own = boost::make_shared<SceneManager>();
+            PlyReader reader(path);
+            reader.setThreadCount(threads[k]);
+            ASSERT_TRUE(reader.loadScene(own));
+            std::vector<boost::shared_ptr<IGeometry>> geometries;
+            own->getGeometryManager()->getGeometries(geometries);
+            boost::shared_ptr<Mesh> mesh = boost::dynamic_pointer_cast<Mesh>(geometries.at(0));
+            for (const boost::shared_ptr<Stream>& stream : mesh->getStreams())
+                streams[k].push_back(stream->data);
+            if (mesh->getPrimitiveCount() > 0)
+                indices[k] = mesh->getPrimitive(0)->getIndexStream();
+            own->stop();
+        }
+        ASSERT_EQ(streams[0].size(), streams[1].size());
+        for (std::size_t s = 0; s < streams[0].size(); ++s) {
+            ASSERT_EQ(streams[0][s].size(), streams[1][s].size());
+            EXPECT_EQ(std::memcmp(streams[0][s].data(), streams[1][s].data(), streams[0][s].size() * sizeof(float)), 0);
+        }
+        EXPECT_TRUE(indices[0] == indices[1]);
+    }
+}
