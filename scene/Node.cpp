@@ -404,20 +404,25 @@ inline bool Node::belongsTo(const boost::shared_ptr<SceneManager>& scene) const
     return scene && !sceneManager.owner_before(scene) && !scene.owner_before(sceneManager);
 }
 
-void Node::writeAnimatedPlacement(const Eigen::Matrix4f& m, const Eigen::Vector3f& s,
+void Node::writeAnimatedPlacement(const Eigen::Matrix4f& m, const Eigen::Vector3f& s, bool unitColumns,
                                   const boost::shared_ptr<SceneManager>& scene,
                                   const boost::shared_ptr<core::event::EventManager>& manager)
 {
+    if (unitColumns)
+        placeFromUnitColumns(m);
+    else
+        placeFrom(m);
     // The node's own look-ups would find this scene alive (the caller holds
     // it) and this manager.
     const bool sameLookUps = belongsTo(scene) && scene->isEventManager(manager.get());
     if (!sameLookUps || (manager && (manager->hasListeners(transformationEvent()) ||
                                      manager->hasListeners(sceneUpdateEvent())))) {
-        setTransformations(m);
-        setScale(s);
+        // As setTransformations(m), then setScale(s).
+        triggerTransformationUpdate();
+        scaleFactors = s;
+        triggerTransformationUpdate();
         return;
     }
-    placeFrom(m);
     scaleFactors = s;
     updateLocalMatrix();
 }
@@ -523,6 +528,16 @@ inline void Node::placeFrom(const Eigen::Matrix4f& m)
         for (int r = 0; r < 3; ++r)
             rotation(r, c) = m(r, c) / length[c];
 #endif
+}
+
+inline void Node::placeFromUnitColumns(const Eigen::Matrix4f& m)
+{
+    const float* in = m.data();
+    translation.vector() = m.block<3, 1>(0, 3);
+    float* out = rotation.data();
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            out[4 * c + r] = in[4 * c + r];
 }
 
 void Node::setTransformations(Eigen::Matrix4f m)
