@@ -17,6 +17,7 @@
 #include "scene/Light.h"
 #include "scene/geometry/Mesh.h"
 #include "scene/SceneManager.h"
+#include "scene/detail/TransformationEvents.h"
 #include "scene/transform/TransformationMatrix.h"
 #include "scene/transform/TransformationRotate.h"
 #include "scene/transform/TransformationScale.h"
@@ -380,12 +381,11 @@ inline void Node::updateLocalMatrix()
 
 void Node::announceTransformation(core::event::EventManager& manager) const
 {
-    // Without a listener the event would reach no one: the matrix text, the
-    // costly part, is not written then.
+    // Without a listener the event would reach no one; with one, the matrix
+    // text is written only if a listener reads that far.
     if (manager.hasListeners(transformationEvent())) {
-        const core::utils::Matrix text(transformations.data());
         manager.triggerEvent(
-            Event(EventType(transformationEvent()), EventData(id + "," + text.toEventDataString()), ""));
+            Event(EventType(transformationEvent()), EventData(id, core::utils::Matrix(transformations.data())), ""));
     }
     if (manager.hasListeners(sceneUpdateEvent()))
         manager.triggerEvent(Event(EventType(sceneUpdateEvent()), EventData(""), ""));
@@ -405,8 +405,7 @@ inline bool Node::belongsTo(const boost::shared_ptr<SceneManager>& scene) const
 }
 
 void Node::writeAnimatedPlacement(const Eigen::Matrix4f& m, const Eigen::Vector3f& s, bool unitColumns,
-                                  const boost::shared_ptr<SceneManager>& scene,
-                                  const boost::shared_ptr<core::event::EventManager>& manager)
+                                  const boost::shared_ptr<SceneManager>& scene, detail::TransformationEvents& events)
 {
     if (unitColumns)
         placeFromUnitColumns(m);
@@ -414,13 +413,20 @@ void Node::writeAnimatedPlacement(const Eigen::Matrix4f& m, const Eigen::Vector3
         placeFrom(m);
     // The node's own look-ups would find this scene alive (the caller holds
     // it) and this manager.
-    const bool sameLookUps = belongsTo(scene) && scene->isEventManager(manager.get());
-    if (!sameLookUps || (manager && (manager->hasListeners(transformationEvent()) ||
-                                     manager->hasListeners(sceneUpdateEvent())))) {
+    const bool sameLookUps = belongsTo(scene) && scene->isEventManager(events.getManager().get());
+    if (!sameLookUps) {
         // As setTransformations(m), then setScale(s).
         triggerTransformationUpdate();
         scaleFactors = s;
         triggerTransformationUpdate();
+        return;
+    }
+    if (events.heard()) {
+        updateLocalMatrix();
+        events.announce(id, transformations);
+        scaleFactors = s;
+        updateLocalMatrix();
+        events.announce(id, transformations);
         return;
     }
     scaleFactors = s;

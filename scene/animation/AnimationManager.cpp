@@ -17,6 +17,7 @@
 #include "scene/Node.h"
 #include "scene/animation/Sampler.h"
 #include "scene/animation/detail/KeyCursor.h"
+#include "scene/detail/TransformationEvents.h"
 #include "scene/SceneManager.h"
 #include "scene/geometry/Stream.h"
 #include "scene/transform/TransformationMatrix.h"
@@ -126,6 +127,8 @@ struct AnimationManager::Plan {
         // What Eigen's slerp from rotation[0] to rotation[1] computes before
         // it looks at the blend factor, kept for the pair.
         float dot, theta, sinTheta;
+        // Whether both rotations are finite.
+        bool finite;
 
         void decompose(const float* a, const float* b);
         // rotation[0].slerp(s, rotation[1]), bit for bit, with two sines
@@ -795,6 +798,7 @@ inline void AnimationManager::Plan::KeyPair::decompose(const float* a, const flo
             lengths[k][c] = m.block<3, 1>(0, c).norm();
         translation[k] = m.block<3, 1>(0, 3);
     }
+    finite = rotation[0].coeffs().allFinite() && rotation[1].coeffs().allFinite();
     dot = rotation[0].dot(rotation[1]);
     theta = std::acos(std::abs(dot));
     sinTheta = std::sin(theta);
@@ -904,12 +908,10 @@ inline void AnimationManager::Plan::Channel::applyMatrix(const AnimationManager&
             keys.k0 = at.k0;
             keys.k1 = at.k1;
         }
-        const Eigen::Quaternionf blend = keys.slerp(s);
-        // Unit quaternions sum to a finite value; a NaN or an infinity does
-        // not.
-        if (!std::isfinite(blend.x() + blend.y() + blend.z() + blend.w()))
+        // A blend of finite rotations by a finite factor is finite.
+        if (!keys.finite || !std::isfinite(s))
             target.unitColumns = false;
-        const Eigen::Matrix3f rotation = blend.toRotationMatrix();
+        const Eigen::Matrix3f rotation = keys.slerp(s).toRotationMatrix();
         for (int col = 0; col < 3; ++col)
             for (int r = 0; r < 3; ++r)
                 c(r, col) = rotation(r, col);
@@ -999,7 +1001,7 @@ void AnimationManager::Plan::writePlacements(const boost::shared_ptr<SceneManage
 {
     // Looked up once for the tick; each node checks it is still the one its
     // own look-up would find.
-    const boost::shared_ptr<core::event::EventManager> manager = scene->getEventManager();
+    detail::TransformationEvents events(scene->getEventManager());
     const Eigen::Matrix4f identity = Eigen::Matrix4f::Identity();
     Eigen::Matrix4f product;
     const std::size_t count = slots.size();
@@ -1022,7 +1024,7 @@ void AnimationManager::Plan::writePlacements(const boost::shared_ptr<SceneManage
             local = &product;
         }
         slot.node->writeAnimatedPlacement(*local, slot.scaleFactors(), slot.baseIsIdentity && slot.unitColumns, scene,
-                                          manager);
+                                          events);
     }
 }
 
