@@ -6,7 +6,10 @@
 #include <cctype>
 #include <cmath>
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 
 #include <sys/stat.h>
 
@@ -238,6 +241,37 @@ std::string readText(const boost::shared_ptr<fx::FXMaterialParameter>& parameter
 
 // Texture files larger than this are not read.
 constexpr std::size_t maxTextureFileSize = std::size_t(64) << 20;
+// Images of more pixels than this are not decoded (the effect editor's
+// preview keeps the same bound): a small compressed file may hold an image
+// whose decoded copies would take gigabytes.
+constexpr long long maxTexturePixels = 8192LL * 8192LL;
+
+// The image held in `bytes`, or a null image with the reason in `error`
+// when it is past the bounds or cannot be decoded. Its size is read before
+// anything is decoded.
+QImage decodeTexture(const std::string& bytes, int maxSide, std::string& error)
+{
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid()) {
+        error = "its size cannot be read";
+        return QImage();
+    }
+    if (size.width() > maxSide || size.height() > maxSide ||
+        static_cast<long long>(size.width()) * size.height() > maxTexturePixels) {
+        error = std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+                " pixels, past the bound of " + std::to_string(maxSide) + " pixels a side and " +
+                std::to_string(maxTexturePixels) + " pixels in all";
+        return QImage();
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        error = "it cannot be decoded";
+    return image;
+}
 
 bool isRegularFile(const std::string& path)
 {
@@ -441,8 +475,13 @@ GLuint Renderer::GpuState::texture(const std::string& file, const fx::FXEffect* 
     GLuint name = 0;
     QImage image;
     std::string bytes, error;
-    if (!resolved.empty() && io::readRegularFile(resolved, maxTextureFileSize, bytes, error) &&
-        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) {
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    if (resolved.empty())
+        error = "not found";
+    else if (io::readRegularFile(resolved, maxTextureFileSize, bytes, error))
+        image = decodeTexture(bytes, std::max(1, static_cast<int>(maxSide)), error);
+    if (!image.isNull()) {
         const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888).mirrored();
         glGenTextures(1, &name);
         glBindTexture(GL_TEXTURE_2D, name);
@@ -455,7 +494,7 @@ GLuint Renderer::GpuState::texture(const std::string& file, const fx::FXEffect* 
             rgba.constBits());
         glBindTexture(GL_TEXTURE_2D, 0);
     } else {
-        logEngine("Texture \"", file, "\" could not be read");
+        logEngine("Texture \"", file, "\" could not be read (", error, "): the surface is drawn untextured");
     }
     textures[key] = name; // a failed file is not tried again every frame
     return name;

@@ -29,12 +29,15 @@
 #include "scene/material/Effect.h"
 #include "scene/material/Material.h"
 #include "support/DataDir.h"
+#include "ply/PeakMemory.h"
 #include "support/EventRecorder.h"
+#include "support/LargePng.h"
 
 using namespace velmaris;
 using velmaris::core::event::EventManager;
 using velmaris::engine::window::Window;
 using velmaris::testing::EventRecorder;
+using velmaris::testing::LogRecorder;
 namespace vt = velmaris::testing;
 
 namespace {
@@ -164,6 +167,37 @@ TEST_F(Render, ADiffuseTextureParameterIsReadAndShown)
     frame();
     const Pixel plain = at(size / 2, size / 2);
     EXPECT_NEAR(plain[0], plain[1], 3);
+    std::remove(path.c_str());
+    ::rmdir(folder);
+}
+
+// A small file may hold an image whose decoded copies would take
+// gigabytes: its size is read first, and past the bound it is refused.
+TEST_F(Render, ATextureOfTooManyPixelsIsRefusedBeforeItIsDecoded)
+{
+    char folder[] = "/tmp/velmaris-texture-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    const std::string path = std::string(folder) + "/huge.png";
+    ASSERT_TRUE(vt::writeLargeGreyPng(path, 12000, 12000, 0));
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_LT(info.st_size, 2 << 20) << "small on disk";
+
+    vt::addMeshNode(scene, vt::makeGrid("grid", 4, 0.5f), "gridNode");
+    window->attach(scene);
+    frame();
+    const Pixel plain = at(size / 2, size / 2);
+    LogRecorder log("Engine.log");
+    changeParameter("defaultMaterial, diffuseTexture, " + path);
+    const long long growth = vt::peakMemoryGrowth([&] { frame(); });
+    if (growth >= 0) {
+        EXPECT_LT(growth, 400LL << 20) << "peak memory rose by " << (growth >> 20) << " MiB";
+    }
+    bool logged = false;
+    for (const std::string& line : log.messages())
+        logged = logged || (line.find("huge.png") != std::string::npos && line.find("12000 x 12000") != std::string::npos);
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(at(size / 2, size / 2), plain) << "drawn untextured (a black texture would darken it)";
     std::remove(path.c_str());
     ::rmdir(folder);
 }
