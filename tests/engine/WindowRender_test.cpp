@@ -171,6 +171,39 @@ TEST_F(Render, ADiffuseTextureParameterIsReadAndShown)
     ::rmdir(folder);
 }
 
+// A material's texture file is read once and kept: a later change of the
+// file is seen when the effect is loaded again.
+TEST_F(Render, ATextureIsReadOnceAndAgainWhenItsEffectIsReloaded)
+{
+    char folder[] = "/tmp/velmaris-texture-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    const std::string path = std::string(folder) + "/plain.png";
+    auto writeColour = [&](QColor colour) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(colour);
+        return image.save(QString::fromStdString(path));
+    };
+    ASSERT_TRUE(writeColour(QColor(0, 255, 0)));
+    vt::addMeshNode(scene, vt::makeGrid("grid", 4, 0.5f), "gridNode");
+    window->attach(scene);
+    frame();
+    changeParameter("defaultMaterial, diffuseTexture, " + path);
+    frame();
+    const Pixel green = at(size / 2, size / 2);
+    ASSERT_GT(green[1], 2 * green[0]);
+
+    ASSERT_TRUE(writeColour(QColor(255, 0, 0)));
+    frame();
+    EXPECT_EQ(at(size / 2, size / 2), green) << "the file is not read every frame";
+    auto fx = window->getFXManager();
+    ASSERT_TRUE(fx->reloadEffect(fx->getFXMaterial("defaultMaterial")->getFXEffect()));
+    frame();
+    const Pixel red = at(size / 2, size / 2);
+    EXPECT_GT(red[0], 2 * red[1]) << "the reload reads the changed file";
+    std::remove(path.c_str());
+    ::rmdir(folder);
+}
+
 // A small file may hold an image whose decoded copies would take
 // gigabytes: its size is read first, and past the bound it is refused.
 TEST_F(Render, ATextureOfTooManyPixelsIsRefusedBeforeItIsDecoded)
