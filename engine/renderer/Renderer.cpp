@@ -532,7 +532,7 @@ void Renderer::renderShadowMaps(const scenegraph::RenderSceneData& data, light::
 
 // The scene goes into the target or, with full-screen passes, into the
 // scene target they read.
-fx::FXRenderTarget& Renderer::beginScene(bool withPasses, fx::FXRenderTarget& target, const Eigen::Vector4f& background)
+void Renderer::beginScene(bool withPasses, fx::FXRenderTarget& target, const Eigen::Vector4f& background)
 {
     fx::FXRenderTarget* sceneOut = &target;
     if (withPasses) {
@@ -551,7 +551,6 @@ fx::FXRenderTarget& Renderer::beginScene(bool withPasses, fx::FXRenderTarget& ta
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
-    return *sceneOut;
 }
 
 // The frame's view and lights, which each surface program variant takes

@@ -62,7 +62,7 @@ private:
     // The steps of render, in order.
     void uploadMeshes(scenegraph::RenderSceneData& data);
     void renderShadowMaps(const scenegraph::RenderSceneData& data, light::LightManager& lights);
-    fx::FXRenderTarget& beginScene(bool withPasses, fx::FXRenderTarget& target, const Eigen::Vector4f& background);
+    void beginScene(bool withPasses, fx::FXRenderTarget& target, const Eigen::Vector4f& background);
     void packFrame(const scenegraph::RenderSceneData& data, const FrameView& frame);
     void drawScene(const scenegraph::RenderSceneData& data, fx::FXManager& fxManager);
 
