@@ -4,6 +4,7 @@
 
 #include "engine/EngineLog.h"
 #include "engine/fx/FXParser.h"
+#include "engine/io/RegularFile.h"
 #include "scene/material/Effect.h"
 #include "scene/material/Material.h"
 
@@ -62,19 +63,34 @@ void FXManager::load(FXEffect& effect) const
         }
     }
     std::string resolved;
-    for (const std::string& candidate : candidates)
+    // The first name found that is not a regular file, and what it is.
+    std::string refused, refusedKind;
+    for (const std::string& candidate : candidates) {
         if (isRegularFile(candidate)) {
             resolved = candidate;
             break;
         }
+        if (refused.empty()) {
+            refusedKind = io::nonRegularKind(candidate);
+            if (!refusedKind.empty())
+                refused = candidate;
+        }
+    }
+    const std::string why =
+        refused.empty() ? std::string() : ": \"" + refused + "\" is " + refusedKind + ", not a regular file";
 
     std::string code, error;
     if (resolved.empty()) {
         if (baseName(name) == "default.cgfx") {
             // The default effect works without its file.
+            if (!refused.empty())
+                logEngine("Effect ", effect.getID(), why, "; the built-in default is used");
             code = FXParser::defaultEffectCode();
         } else {
-            logEngine("Effect ", effect.getID(), ": file \"", name, "\" not found");
+            if (refused.empty())
+                logEngine("Effect ", effect.getID(), ": file \"", name, "\" not found");
+            else
+                logEngine("Effect ", effect.getID(), ": file \"", name, "\" refused", why);
             effect.setLoaded(std::string(), std::string(), FXEffectDescription(), false);
             return;
         }
@@ -83,6 +99,8 @@ void FXManager::load(FXEffect& effect) const
         effect.setLoaded(resolved, std::string(), FXEffectDescription(), false);
         return;
     }
+    if (FXParser::isEmpty(code))
+        logEngine("Effect ", effect.getID(), ": \"", resolved, "\" is empty: the effect has no parameters or techniques");
     FXEffectDescription description;
     if (!FXParser::parse(code, description, error)) {
         logEngine("Effect ", effect.getID(), ": \"", (resolved.empty() ? name : resolved), "\" ", error);

@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
+#include <QTest>
 
 #include <boost/any.hpp>
 #include <boost/make_shared.hpp>
@@ -150,7 +151,7 @@ TEST_F(FXMaterialGL, ASliderMoveReachesTheEngineMaterialTheScreenAndComesBackToT
     EXPECT_EQ(shininess->value(), 1);
 }
 
-TEST_F(FXMaterialGL, AChosenTechniqueIsDrawnWithoutInput)
+TEST_F(FXMaterialGL, AChosenTechniqueIsDrawnWithoutInputOverTheView)
 {
     QtFXMaterial editor;
     editor.setFXManager(fx);
@@ -164,9 +165,9 @@ TEST_F(FXMaterialGL, AChosenTechniqueIsDrawnWithoutInput)
     ASSERT_TRUE(settled());
     const QImage lit = onScreen();
 
-    // What a user's choice in the box does.
-    techniques->setCurrentIndex(1);
-    editor.changeTechnique(1);
+    // The user picks the second technique with the keyboard.
+    QTest::keyClick(techniques, Qt::Key_Down);
+    ASSERT_EQ(fx->getFXMaterial("defaultMaterial")->getTechnique(), 1u);
     ASSERT_TRUE(settled());
     EXPECT_GT(differing(lit, onScreen()), 100) << "the unlit surface is flat";
 }
