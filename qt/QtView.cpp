@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLTexture>
 #include <QPainter>
 #include <QSignalMapper>
@@ -282,6 +283,11 @@ void QtView::initializeGL()
     initializeOpenGLFunctions();
     if (window)
         window->setChangeCallback(std::function<void()>());
+    // A framebuffer blit into the widget's framebuffer, which must have one
+    // sample per pixel.
+    const QSurfaceFormat surface = context()->format();
+    canCopyPicture = surface.samples() <= 1 &&
+                     (surface.version() >= qMakePair(3, 0) || context()->hasExtension("GL_ARB_framebuffer_object"));
     window = boost::make_shared<engine::window::Window>(getEventManager(), name + "::window");
     connectWindow();
     window->init();
@@ -334,29 +340,44 @@ void QtView::paintGL()
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDisable(GL_LIGHTING);
+    const boost::shared_ptr<engine::fx::FXRenderTarget> picture =
+        window ? window->getColorRenderTarget() : boost::shared_ptr<engine::fx::FXRenderTarget>();
+    const GLsizei viewWidth = static_cast<GLsizei>(width() * ratio);
+    const GLsizei viewHeight = static_cast<GLsizei>(height() * ratio);
+    // A picture of the widget's own size is copied as it is: the same
+    // pixels the textured quad gives, without shading every pixel again.
+    const bool copied = canCopyPicture && picture && picture->getFramebufferID() &&
+                        picture->getWidth() == viewWidth && picture->getHeight() == viewHeight;
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
     glClearDepthf(1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(copied ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glEnable(GL_TEXTURE_2D);
-    if (window && window->getColorRenderTarget())
-        glBindTexture(GL_TEXTURE_2D, window->getColorRenderTarget()->getTextureID());
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(-1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(1.0f, 1.0f);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(-1.0f, 1.0f);
-    glEnd();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
+    if (copied) {
+        QOpenGLExtraFunctions* extra = context()->extraFunctions();
+        extra->glBindFramebuffer(GL_READ_FRAMEBUFFER, picture->getFramebufferID());
+        extra->glBlitFramebuffer(0, 0, viewWidth, viewHeight, 0, 0, viewWidth, viewHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    } else {
+        glEnable(GL_TEXTURE_2D);
+        if (picture)
+            glBindTexture(GL_TEXTURE_2D, picture->getTextureID());
+        glBegin(GL_QUADS);
+        glTexCoord2f(0.0f, 0.0f);
+        glVertex2f(-1.0f, -1.0f);
+        glTexCoord2f(1.0f, 0.0f);
+        glVertex2f(1.0f, -1.0f);
+        glTexCoord2f(1.0f, 1.0f);
+        glVertex2f(1.0f, 1.0f);
+        glTexCoord2f(0.0f, 1.0f);
+        glVertex2f(-1.0f, 1.0f);
+        glEnd();
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+    }
 
     if (logoEnabled)
         drawLogo();

@@ -189,6 +189,8 @@ private:
 
     // Where no GL context exists yet, the logo waits for initializeGL.
     QImage pendingLogo;
+    // The context can blit the engine's picture into the widget's framebuffer.
+    bool canCopyPicture = false;
     // "DropMaterial" answers waiting for the GUI thread, handed over under
     // our own mutex rather than inside the queued call.
     boost::mutex pickedMutex;
