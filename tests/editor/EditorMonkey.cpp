@@ -6,7 +6,7 @@
 // followed and replayed: the same seed gives the same choices.
 //
 //   editor_monkey [--seed N] [--seconds S] [--actions N] [--log FILE]
-//                 [--only click,drag,wheel,key,menu,dock,resize,idle] [--dock-drags]
+//                 [--only click,drag,wheel,key,menu,dock,resize,file,idle] [--dock-drags]
 //
 // Exits 0 when the time or the actions are used up and the window closes
 // cleanly; 1 when the view stops drawing after an action that must redraw
@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -207,7 +208,7 @@ private:
                 const char* name;
                 int value;
             } kinds[] = {{"click", 0}, {"drag", 30}, {"wheel", 40}, {"key", 50}, {"menu", 70},
-                         {"dock", 75}, {"resize", 85}, {"idle", 95}};
+                         {"dock", 75}, {"resize", 85}, {"file", 90}, {"idle", 95}};
             const std::string& chosen = options.only[pick(options.only.size())];
             for (const auto& k : kinds)
                 if (chosen == k.name)
@@ -227,6 +228,8 @@ private:
             moveDock();
         else if (kind < 90)
             resizeWindow();
+        else if (kind < 94)
+            openFileMenu();
         else
             log("idle");
     }
@@ -435,6 +438,17 @@ private:
         expectRepaint();
     }
 
+    // The File menu, opened with a click on its title as a person would.
+    void openFileMenu()
+    {
+        QMenuBar* bar = window.menuBar();
+        if (bar->actions().isEmpty())
+            return;
+        const QPoint at = bar->mapTo(&window, bar->actionGeometry(bar->actions().front()).center());
+        log("file menu " + text(at));
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
     void resizeWindow()
     {
         const QSize size(480 + pick(801), 360 + pick(601));
@@ -615,7 +629,7 @@ int main(int argc, char** argv)
     Options options;
     if (!parse(argc, argv, options)) {
         std::cerr << "usage: editor_monkey [--seed N] [--seconds S] [--actions N] [--log FILE]\n"
-                     "                     [--only click,drag,wheel,key,menu,dock,resize,idle] [--dock-drags]\n";
+                     "                     [--only click,drag,wheel,key,menu,dock,resize,file,idle] [--dock-drags]\n";
         return 2;
     }
     QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
