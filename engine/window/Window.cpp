@@ -464,6 +464,11 @@ void Window::setChangeCallback(std::function<void()> callback)
 void Window::attach(boost::shared_ptr<scene::SceneManager> scene)
 {
     impl->scene = std::move(scene);
+    {
+        // Changes asked for before belong to the scene before.
+        std::lock_guard<std::mutex> lock(impl->queueMutex);
+        impl->parameterChanges.clear();
+    }
     impl->pipeline->clear();
     impl->fxManager->clear();
     impl->knownMaterials.clear();
