@@ -14,9 +14,7 @@
 #include "scene/animation/Sampler.h"
 #include "scene/animation/detail/AnimationPlan.h"
 #include "scene/transform/TransformationMatrix.h"
-#include "scene/transform/TransformationRotate.h"
-#include "scene/transform/TransformationScale.h"
-#include "scene/transform/TransformationTranslate.h"
+#include "scene/transform/detail/ElementTransform.h"
 
 // The player: its time, the current clip and what it targets, key-frame
 // editing and the animation camera. The evaluation of a tick is in
@@ -28,22 +26,6 @@ namespace scene {
 using boost::posix_time::time_duration;
 
 namespace {
-
-const float kDegreesToRadians = 0.017453292f;
-
-// A rotation needs a unit axis; a zero axis gives none (the identity).
-Eigen::Matrix3f rotationAbout(const Eigen::Vector3f& axis, float radians)
-{
-    const float length = axis.norm();
-    if (!(length > 0.0f))
-        return Eigen::Matrix3f::Identity();
-    return Eigen::AngleAxisf(radians, axis / length).toRotationMatrix();
-}
-
-Eigen::Vector3f toEigen(const core::utils::Vector<float, 3>& v)
-{
-    return Eigen::Vector3f(v[0], v[1], v[2]);
-}
 
 // The 16 floats of a local matrix, row by row, as the matrix elements and
 // the key values keep them.
@@ -184,31 +166,10 @@ void AnimationManager::setAnimation(boost::shared_ptr<Animation> clip)
         for (const boost::shared_ptr<ITransformation>& element : node->getOriginalTransformations()) {
             if (!element || std::find(sids.begin(), sids.end(), element->getSid()) != sids.end())
                 continue;
-            Eigen::Matrix4f m = Eigen::Matrix4f::Identity();
-            switch (element->getType()) {
-            case ITransformation::MATRIX: {
-                const core::utils::Matrix values = boost::static_pointer_cast<TransformationMatrix>(element)->getMatrix();
-                m = Eigen::Map<const Eigen::Matrix4f>(values.getMatrix());
-                break;
-            }
-            case ITransformation::ROTATE: {
-                boost::shared_ptr<TransformationRotate> rotate = boost::static_pointer_cast<TransformationRotate>(element);
-                m.topLeftCorner<3, 3>() =
-                    rotationAbout(toEigen(rotate->getRotationAxis()), rotate->getAngle() * kDegreesToRadians);
-                break;
-            }
-            case ITransformation::SCALE: {
-                const Eigen::Vector3f s = toEigen(boost::static_pointer_cast<TransformationScale>(element)->getScale());
-                m.diagonal().head<3>() = s;
-                break;
-            }
-            case ITransformation::TRANSLATE:
-                m.block<3, 1>(0, 3) =
-                    toEigen(boost::static_pointer_cast<TransformationTranslate>(element)->getTranslation());
-                break;
-            default: // look-at and skew elements do not place the node here
+            const ElementTransform step = transformOf(*element);
+            if (step.parts == ElementTransform::NOTHING) // look-at and skew elements
                 continue;
-            }
+            const Eigen::Matrix4f& m = step.matrix;
             base = base * m;
         }
         baseMatrices[node] = base;

@@ -11,6 +11,7 @@
 #include "scene/animation/detail/AnimationPlan.h"
 #include "scene/detail/TransformationEvents.h"
 #include "scene/transform/TransformationRotate.h"
+#include "scene/transform/detail/ElementTransform.h"
 
 // The evaluation of a tick: the interpolation kinds and formulas, the plan
 // built from the clip, and its channels turned into the nodes' placements.
@@ -35,15 +36,6 @@ inline bool isTimeStream(const Stream* input)
         return false;
     const std::string& name = input->params.front().first;
     return name.size() == 4 && std::memcmp(name.data(), "TIME", 4) == 0;
-}
-
-// A rotation needs a unit axis; a zero axis gives none (the identity).
-Eigen::Matrix3f rotationAbout(const Eigen::Vector3f& axis, float radians)
-{
-    const float length = axis.norm();
-    if (!(length > 0.0f))
-        return Eigen::Matrix3f::Identity();
-    return Eigen::AngleAxisf(radians, axis / length).toRotationMatrix();
 }
 
 Eigen::Vector3f toEigen(const core::utils::Vector<float, 3>& v)
