@@ -181,7 +181,11 @@ struct AnimationManager::Plan {
         // channels) and translations: its columns then have unit length
         // within rounding, and the node need not divide them by it.
         bool unitColumns;
+        // The tick whose channels the matrices hold.
+        unsigned long tick = 0;
         Eigen::Vector3f scale;
+        // Read on every tick, beside the fields above; the rest only when a
+        // node has more than one matrix channel or a base.
         Eigen::Matrix4f m0;
         Eigen::Matrix4f m1, m2;
         Eigen::Matrix4f base;
@@ -215,9 +219,6 @@ struct AnimationManager::Plan {
             return m2IsDiagonal ? scale : Eigen::Vector3f(m2(0, 0), m2(1, 1), m2(2, 2));
         }
         // Identity matrices and unit scale, before the channels of a tick.
-        // The tick whose channels the matrices hold.
-        unsigned long tick = 0;
-
         // Identity matrices and unit scale, before the first channel of a
         // tick.
         void startTick(unsigned long now)
