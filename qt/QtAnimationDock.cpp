@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -30,6 +31,9 @@ using scene::Animation;
 using AnimationList = std::vector<boost::shared_ptr<Animation>>;
 
 namespace {
+
+// Milliseconds: the time line's range before a clip is chosen.
+const int kDefaultTimeLineRange = 10000;
 
 boost::posix_time::time_duration ms(long long milliseconds)
 {
@@ -60,7 +64,8 @@ QAction* makeAction(QObject* parent, const QString& text, const QString& icon, c
 
 } // namespace
 
-QtAnimationDock::QtAnimationDock(QWidget* parent) : QDockWidget(parent), editMode(false), currentAnimationIndex(0)
+QtAnimationDock::QtAnimationDock(QWidget* parent)
+    : QDockWidget(parent), editMode(false), currentAnimationIndex(0), iconShowsPaused(true)
 {
     setWindowTitle(tr("Animation"));
     setMinimumHeight(150);
@@ -82,7 +87,11 @@ QtAnimationDock::QtAnimationDock(QWidget* parent) : QDockWidget(parent), editMod
     animationTimeSpinBox->setEnabled(false);
 
     animationSlider = new QtAnimationSlider(mainWindow);
-    animationSlider->setRange(0, 10000);
+    animationSlider->setRange(0, kDefaultTimeLineRange);
+    // The time line's repaint timer also brings the player's state to the
+    // pause action.
+    if (QTimer* timer = animationSlider->findChild<QTimer*>())
+        connect(timer, &QTimer::timeout, this, &QtAnimationDock::showPlayerState);
     mainWindow->setCentralWidget(centralWidget);
     setWidget(mainWindow);
 
@@ -150,17 +159,47 @@ void QtAnimationDock::setSceneManager(boost::shared_ptr<scene::SceneManager> sce
 {
     if (!scene)
         return;
+    const bool another = sceneManager && sceneManager != scene;
     sceneManager = scene;
     animationManager = scene->getAnimationManager();
     // Also when the new scene has no player: the time line must not go on
     // reading the player of the scene bound before.
     animationSlider->setAnimationManager(animationManager);
+    if (another)
+        forgetClips();
     if (animationManager) {
         updateComboBox();
         validateAnimations();
     }
+    showPlayerState();
     if (editMode)
         editModeAction->activate(QAction::Trigger);
+}
+
+void QtAnimationDock::forgetClips()
+{
+    // Emptied while the new scene is bound: clearing the combo box selects
+    // nothing, so no clip of the old scene is chosen on the way.
+    animationComboBox->clear();
+    currentAnimationIndex = 0;
+    animationSlider->setRange(0, kDefaultTimeLineRange);
+    animationSlider->setValue(0);
+    currentTimeSpinBox->setRange(0, 0);
+    currentTimeSpinBox->setValue(0);
+    animationTimeSpinBox->setValue(0);
+}
+
+void QtAnimationDock::showPlayerState()
+{
+    // The view's menu and the host pause and resume the player directly:
+    // the icon follows what the player reports, whoever changed it.
+    if (!animationManager)
+        return;
+    const bool paused = animationManager->paused();
+    if (paused == iconShowsPaused)
+        return;
+    iconShowsPaused = paused;
+    pauseAction->setIcon(QIcon(paused ? ":/icons/resume.png" : ":/icons/pause.png"));
 }
 
 void QtAnimationDock::pause()
@@ -171,6 +210,7 @@ void QtAnimationDock::pause()
         ScopedSceneLock lock(sceneManager);
         animationManager->pause();
     }
+    iconShowsPaused = true;
     pauseAction->setIcon(QIcon(":/icons/resume.png"));
     emit animationPaused(true);
 }
@@ -183,6 +223,7 @@ void QtAnimationDock::unPause()
         ScopedSceneLock lock(sceneManager);
         animationManager->resume();
     }
+    iconShowsPaused = false;
     pauseAction->setIcon(QIcon(":/icons/pause.png"));
     emit animationPaused(false);
 }

@@ -44,6 +44,7 @@ public:
 
     // Binds the dock to a scene and its player; an empty scene changes
     // nothing. Asks whether to delete the clips that cannot be edited.
+    // Another scene first drops the clips shown of the old one.
     void setSceneManager(boost::shared_ptr<scene::SceneManager> scene);
 
     void pause();
@@ -76,6 +77,10 @@ private:
     void validateAnimations();
     // Gives the time line and the current-time box the range 0 .. range.
     void setTimeLineRange(int range);
+    // Empties the combo box and the times, as before any scene was bound.
+    void forgetClips();
+    // The pause action's icon after the player's paused state.
+    void showPlayerState();
 
     boost::shared_ptr<scene::SceneManager> sceneManager;
     boost::shared_ptr<scene::AnimationManager> animationManager;
@@ -103,6 +108,8 @@ private:
     // Always equal to the edit-mode action's check mark.
     bool editMode;
     int currentAnimationIndex;
+    // What the pause action's icon shows: the player paused.
+    bool iconShowsPaused;
 };
 
 } // namespace qt

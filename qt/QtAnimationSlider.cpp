@@ -50,8 +50,33 @@ QtAnimationSlider::QtAnimationSlider(QWidget* parent) : QAbstractSlider(parent),
     setOrientation(Qt::Horizontal);
     setAttribute(Qt::WA_MouseTracking);
     repaintTimer = new QTimer(this);
-    connect(repaintTimer, SIGNAL(timeout()), this, SLOT(update()));
+    connect(repaintTimer, &QTimer::timeout, this, &QtAnimationSlider::repaintIfChanged);
     repaintTimer->start(50);
+}
+
+QtAnimationSlider::Drawn QtAnimationSlider::currentState() const
+{
+    Drawn state;
+    state.player = player.get();
+    if (player) {
+        state.currentTime = player->getCurrentTime().total_milliseconds();
+        state.hasClip = static_cast<bool>(player->getAnimation());
+        state.frames = player->getFrameTimes();
+    }
+    state.minimum = minimum();
+    state.maximum = maximum();
+    state.value = value();
+    state.hoverValue = hoverValue;
+    state.size = size();
+    return state;
+}
+
+void QtAnimationSlider::repaintIfChanged()
+{
+    // A repaint of this widget recomposes the whole window around the GL
+    // view: only a change of what the time line shows is worth one.
+    if (!drawnValid || !(currentState() == drawn))
+        update();
 }
 
 QtAnimationSlider::~QtAnimationSlider() = default;
@@ -135,6 +160,11 @@ void QtAnimationSlider::resizeEvent(QResizeEvent*)
 
 void QtAnimationSlider::paintEvent(QPaintEvent* event)
 {
+    // Only a paint of the whole widget shows the state everywhere.
+    if (event->rect().contains(rect())) {
+        drawn = currentState();
+        drawnValid = true;
+    }
     QPainter painter(this);
     const int w = width();
     const int h = height();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <vector>
+
 #include <QAbstractSlider>
+#include <QSize>
 
 #include <boost/shared_ptr.hpp>
 
@@ -22,8 +25,9 @@ namespace qt {
 // key frame on release and make the player jump with a double click.
 //
 // GUI thread only. Painting only reads the player; the jump is made under the
-// scene's lock. A repaint timer (50 ms) lets the current-time marker follow
-// a playing clip.
+// scene's lock. A timer (50 ms) lets the current-time marker follow a
+// playing clip: each tick repaints when what the time line shows (current
+// time, key times, clip, range, value, size) differs from what it drew last.
 class VELMARIS_QT_API QtAnimationSlider : public QAbstractSlider {
     Q_OBJECT
 
@@ -51,9 +55,32 @@ private:
     // The widget x of a value, in float; 0 for an empty range.
     float positionOf(float value, int span) const;
 
+    // What a paint of the whole widget showed.
+    struct Drawn {
+        const scene::AnimationManager* player = nullptr;
+        long long currentTime = 0; // ms
+        bool hasClip = false;
+        std::vector<float> frames; // s
+        int minimum = 0;
+        int maximum = 0;
+        int value = 0;
+        int hoverValue = 0;
+        QSize size;
+        bool operator==(const Drawn& o) const
+        {
+            return player == o.player && currentTime == o.currentTime && hasClip == o.hasClip &&
+                   frames == o.frames && minimum == o.minimum && maximum == o.maximum && value == o.value &&
+                   hoverValue == o.hoverValue && size == o.size;
+        }
+    };
+    Drawn currentState() const;
+    void repaintIfChanged();
+
     boost::shared_ptr<scene::AnimationManager> player;
     int hoverValue;
     QTimer* repaintTimer;
+    Drawn drawn;
+    bool drawnValid = false;
 };
 
 } // namespace qt

@@ -230,6 +230,30 @@ void QtFXMaterial::setEventManager(boost::shared_ptr<core::event::EventManager> 
 void QtFXMaterial::setFXManager(boost::shared_ptr<engine::fx::FXManager> manager)
 {
     fxManager = manager;
+    // Given when the view is attached to a scene: the material shown, and
+    // the selections and updates still queued, belong to the scene before.
+    {
+        boost::lock_guard<boost::mutex> lock(queueMutex);
+        eventQueue.clear();
+    }
+    fxMaterial.reset();
+    clearRows();
+    titleLabel->setText(tr("No Material Selected"));
+}
+
+void QtFXMaterial::clearRows()
+{
+    while (parameterGrid->count() > 0) {
+        QLayoutItem* item = parameterGrid->takeAt(0);
+        delete item->widget();
+        delete item;
+    }
+    // The stretch below the previous material's rows would otherwise stay on
+    // a row of the next one.
+    for (int row = 0; row < parameterGrid->rowCount(); ++row)
+        parameterGrid->setRowStretch(row, 0);
+    techniqueBox = nullptr;
+    parameterWidgets.clear();
 }
 
 void QtFXMaterial::handleEvent(core::event::Event event)
@@ -257,8 +281,28 @@ void QtFXMaterial::drainEvents()
         boost::lock_guard<boost::mutex> lock(queueMutex);
         pending.swap(eventQueue);
     }
+    if (!pending.empty())
+        followDroppedMaterial();
     for (const core::event::Event& queued : pending)
         handleQueuedEvent(queued);
+}
+
+void QtFXMaterial::followDroppedMaterial()
+{
+    if (!fxMaterial || !fxManager)
+        return;
+    const boost::shared_ptr<engine::fx::FXMaterial> held = fxManager->getFXMaterial(fxMaterial->getID());
+    if (held == fxMaterial)
+        return;
+    // The engine dropped it (another scene was attached): show the material
+    // of that id it holds now, or nothing.
+    if (held) {
+        setFXMaterial(held);
+        return;
+    }
+    fxMaterial.reset();
+    clearRows();
+    titleLabel->setText(tr("No Material Selected"));
 }
 
 void QtFXMaterial::handleQueuedEvent(const core::event::Event& event)
@@ -282,16 +326,7 @@ void QtFXMaterial::setFXMaterial(boost::shared_ptr<engine::fx::FXMaterial> mater
     if (!material)
         return;
     fxMaterial = material;
-
-    while (parameterGrid->count() > 0) {
-        QLayoutItem* item = parameterGrid->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
-    // The stretch below the previous material's rows would otherwise stay on
-    // a row of this one.
-    for (int row = 0; row < parameterGrid->rowCount(); ++row)
-        parameterGrid->setRowStretch(row, 0);
+    clearRows();
 
     techniqueBox = new QComboBox(this);
     const boost::shared_ptr<engine::fx::FXEffect> effect = fxMaterial->getFXEffect();
@@ -303,7 +338,6 @@ void QtFXMaterial::setFXMaterial(boost::shared_ptr<engine::fx::FXMaterial> mater
     parameterGrid->addWidget(new QLabel(tr("Technique")), 0, 0);
     parameterGrid->addWidget(techniqueBox, 0, 1);
 
-    parameterWidgets.clear();
     titleLabel->setText(QString::fromStdString(fxMaterial->getID()));
 
     for (unsigned int i = 0; i < fxMaterial->getParameterCount(); ++i) {

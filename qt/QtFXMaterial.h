@@ -47,6 +47,9 @@ public:
     void setFXMaterial(boost::shared_ptr<engine::fx::FXMaterial> material);
 
     void setEventManager(boost::shared_ptr<core::event::EventManager> manager);
+    // Also drops the material shown and the events not yet handled: the
+    // host gives the manager again when the view is attached to another
+    // scene, whose materials the engine holds anew.
     void setFXManager(boost::shared_ptr<engine::fx::FXManager> manager);
 
     // Any thread: queues the event and asks for a repaint.
@@ -77,6 +80,10 @@ private:
     // GUI thread: handles the events queued so far.
     void drainEvents();
     void handleQueuedEvent(const core::event::Event& event);
+    // Lets go of a material the FX manager no longer holds.
+    void followDroppedMaterial();
+    // Deletes the technique row and every parameter row.
+    void clearRows();
     QWidget* processParameter(ParameterPtr parameter);
     QWidget* createSliderWidget(ParameterPtr parameter);
     QWidget* createColorWidget(ParameterPtr parameter);

@@ -139,9 +139,35 @@ void QtMaterialPanelModel::attach(boost::shared_ptr<scene::SceneManager> newScen
 {
     if (!newScene)
         return;
-    boost::lock_guard<boost::mutex> lock(queueMutex);
-    scene = newScene;
-    pending = true;
+    bool another = false;
+    {
+        boost::lock_guard<boost::mutex> lock(queueMutex);
+        another = scene && scene != newScene;
+        scene = newScene;
+        pending = true;
+    }
+    if (!another)
+        return;
+    // The old scene's tiles go at once, not when the new scene's first pass
+    // hands its list over: until then a tile would still be chosen, dragged
+    // and dropped with a material of the old scene. A list the old scene
+    // handed over and the GUI thread has not taken yet goes too.
+    const bool here = QThread::currentThread() == thread();
+    bool post = false;
+    {
+        boost::lock_guard<boost::mutex> lock(handoffMutex);
+        handoffIds.clear();
+        // Elsewhere the empty list is handed over like any other, so that
+        // the new scene's list, handed over later, replaces it.
+        if (!here) {
+            post = !handoffPosted;
+            handoffPosted = true;
+        }
+    }
+    if (here)
+        applyMaterialIds(std::vector<std::string>());
+    else if (post)
+        QMetaObject::invokeMethod(this, "takeMaterialIds", Qt::QueuedConnection);
 }
 
 void QtMaterialPanelModel::queueReload()

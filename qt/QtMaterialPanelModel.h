@@ -48,6 +48,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     bool isReadOnly() override { return false; }
+    // Another scene than the one attached empties the table at once; the
+    // new scene's ids follow from its first pass.
     void attach(boost::shared_ptr<scene::SceneManager> scene) override;
     bool update(boost::posix_time::time_duration elapsed) override;
 

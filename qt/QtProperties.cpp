@@ -3,6 +3,8 @@
 #include <QHeaderView>
 #include <QTabWidget>
 
+#include <vector>
+
 #include "qt/QtPropertiesItemDelegate.h"
 
 namespace velmaris {
@@ -78,10 +80,34 @@ void QtProperties::setSceneManager(boost::shared_ptr<scene::SceneManager> sceneM
     boost::shared_ptr<scene::SceneManager> previous = registeredScene.lock();
     if (previous == sceneManager)
         return; // registered already: a second entry would apply each edit twice
-    if (previous)
+    if (previous) {
         previous->removeSceneController(model);
+        closeEditors();
+    }
     registeredScene = sceneManager;
+    // Attaching to another scene drops the node shown and its pending edits.
     sceneManager->addSceneController(model);
+}
+
+void QtProperties::closeEditors()
+{
+    // An editor left open would go on showing, and editing, the cell of the
+    // old scene's node.
+    std::vector<QModelIndex> cells;
+    std::vector<QModelIndex> parents(1, QModelIndex());
+    while (!parents.empty()) {
+        const QModelIndex parent = parents.back();
+        parents.pop_back();
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            parents.push_back(model->index(row, 0, parent));
+            for (int column = 0; column < model->columnCount(parent); ++column)
+                cells.push_back(model->index(row, column, parent));
+        }
+    }
+    for (QTreeView* view : {basicsView, coordView, objectView})
+        for (const QModelIndex& cell : cells)
+            if (QWidget* editor = view->indexWidget(cell))
+                emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 } // namespace qt

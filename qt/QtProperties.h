@@ -30,12 +30,17 @@ public:
     // The model's handlers follow the manager.
     void setEventManager(boost::shared_ptr<core::event::EventManager> manager);
     // Registers the model with the scene, after taking it out of the scene
-    // given before; an empty pointer does nothing.
+    // given before; an empty pointer does nothing. Another scene drops what
+    // the panel held of the old one: the node shown, edits not yet applied
+    // and open editors.
     void setSceneManager(boost::shared_ptr<scene::SceneManager> sceneManager);
 
     boost::shared_ptr<QtPropertiesModel> getModel() const { return model; }
 
 private:
+    // Closes the editors open in the views without committing them.
+    void closeEditors();
+
     QTreeView* basicsView;
     QTreeView* coordView;
     QTreeView* objectView;

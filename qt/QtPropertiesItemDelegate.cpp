@@ -1,5 +1,7 @@
 #include "qt/QtPropertiesItemDelegate.h"
 
+#include <algorithm>
+
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -83,9 +85,48 @@ QWidget* QtPropertiesItemDelegate::createEditor(QWidget* parent, const QStyleOpt
     return QStyledItemDelegate::createEditor(parent, option, index);
 }
 
+namespace {
+
+// Set on an editor once it shows its cell's value.
+const char* const filledProperty = "velmarisEditorFilled";
+
+// Whether the editor already holds value: the model echoes every change the
+// editor commits (its dataChanged), and rewriting the text then would move
+// the caret and reformat what the user is typing.
+bool editorHolds(QWidget* editor, const QVariant& value)
+{
+    if (QDoubleSpinBox* spinBox = qobject_cast<QDoubleSpinBox*>(editor))
+        return QtPropertiesModel::roundForDisplay(spinBox->value()) ==
+               QtPropertiesModel::roundForDisplay(value.toDouble());
+    if (QComboBox* comboBox = qobject_cast<QComboBox*>(editor))
+        return comboBox->currentIndex() == (value.toBool() ? 1 : 0);
+    if (QColorDialog* dialog = qobject_cast<QColorDialog*>(editor))
+        return dialog->currentColor() == QColor(value.toString());
+    return false;
+}
+
+// The number the spin box's text reads as, or its value when the text is
+// not a number yet ("-", "1."). The text is read, not interpreted in place:
+// that would rewrite it ("1" becomes "1.00") under the caret of a user still
+// typing.
+double typedValue(QDoubleSpinBox* spinBox)
+{
+    const QString text = spinBox->cleanText();
+    QString full = spinBox->prefix() + text + spinBox->suffix();
+    int position = full.size();
+    if (spinBox->validate(full, position) != QValidator::Acceptable)
+        return spinBox->value();
+    return std::min(spinBox->maximum(), std::max(spinBox->minimum(), spinBox->valueFromText(text)));
+}
+
+} // namespace
+
 void QtPropertiesItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     const QVariant value = index.data(Qt::EditRole);
+    if (editor->property(filledProperty).toBool() && editorHolds(editor, value))
+        return;
+    editor->setProperty(filledProperty, true);
     // Showing the cell's value is no change: nothing may reach the model
     // (it would write the rounded value back to the node).
     const QSignalBlocker blocker(editor);
@@ -106,8 +147,7 @@ void QtPropertiesItemDelegate::setModelData(QWidget* editor, QAbstractItemModel*
         editModel->beginEdit(index);
     editedIndex = index;
     if (QDoubleSpinBox* spinBox = qobject_cast<QDoubleSpinBox*>(editor)) {
-        spinBox->interpretText();
-        model->setData(index, spinBox->value(), Qt::EditRole);
+        model->setData(index, typedValue(spinBox), Qt::EditRole);
     } else if (QComboBox* comboBox = qobject_cast<QComboBox*>(editor)) {
         model->setData(index, comboBox->currentIndex() != 0, Qt::EditRole);
     } else if (QColorDialog* dialog = qobject_cast<QColorDialog*>(editor)) {

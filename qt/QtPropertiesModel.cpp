@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <QColor>
+#include <QMetaObject>
+#include <QThread>
 #include <boost/bind/bind.hpp>
 
 #include "qt/ScopedSceneLock.h"
@@ -296,10 +298,35 @@ void QtPropertiesModel::attach(boost::shared_ptr<scene::SceneManager> newScene)
     if (!newScene)
         return;
     boost::shared_ptr<scene::SceneManager> previous = scene;
-    if (previous && previous != newScene)
+    const bool another = previous && previous != newScene;
+    if (another) {
+        // Once removed, no pass of the old scene runs update: its node and
+        // the edits meant for it can go.
         previous->removeSceneController(boost::static_pointer_cast<scene::ISceneController>(shared_from_this()));
-    std::lock_guard<std::mutex> lock(stateMutex);
-    scene = std::move(newScene);
+        boost::lock_guard<boost::mutex> pendingLock(pendingMutex);
+        pendingEdits.clear();
+        std::lock_guard<std::mutex> lock(stateMutex);
+        selectedNode.reset();
+        requestedID.clear();
+        shownID.clear();
+        changedOutsidePass = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        scene = std::move(newScene);
+    }
+    if (!another)
+        return;
+    // The rows and the open edit belong to the GUI thread.
+    auto showNoNode = [this] {
+        editing = false;
+        editIndex = QPersistentModelIndex();
+        fillProperties();
+    };
+    if (QThread::currentThread() == thread())
+        showNoNode();
+    else
+        QMetaObject::invokeMethod(this, showNoNode, Qt::QueuedConnection);
 }
 
 QtPropertiesItem* QtPropertiesModel::groupOf(QtPropertiesItem* item) const

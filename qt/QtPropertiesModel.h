@@ -69,6 +69,8 @@ public:
 
     // ---- Scene controller
     bool isReadOnly() override { return false; }
+    // Another scene than the one attached drops the node shown, the edits
+    // not yet applied and the open edit; the rows then show no node.
     void attach(boost::shared_ptr<scene::SceneManager> scene) override;
     // Applies the queued edits to the selected node; true when one was.
     bool update(boost::posix_time::time_duration elapsed) override;

@@ -137,8 +137,11 @@ QtView::QtView(QWidget* parent, std::string viewName)
 
 QtView::~QtView()
 {
-    // Leaves the event manager first: once it returns no handler runs.
+    // Leaves the event manager first: once it returns no handler runs. The
+    // engine, which others may hold, calls back no more either.
     setEventManager(boost::shared_ptr<core::event::EventManager>());
+    if (window)
+        window->setChangeCallback(std::function<void()>());
     // The context goes in the base destructor, after this part of the view:
     // its aboutToBeDestroyed must not reach cleanup() then.
     if (context())
@@ -190,7 +193,10 @@ void QtView::setWindow(boost::shared_ptr<engine::window::Window> newWindow)
 {
     if (!newWindow)
         return;
+    if (window)
+        window->setChangeCallback(std::function<void()>());
     window = newWindow;
+    connectWindow();
     window->resize(Eigen::Vector2i(width(), height()));
 }
 
@@ -262,26 +268,35 @@ void QtView::resumeAnimations()
 
 void QtView::cleanup() {}
 
+void QtView::connectWindow()
+{
+    // Any thread: a change the engine queued (a parameter, the camera, a
+    // technique) is drawn at a paint, asked for here.
+    window->setChangeCallback([this] { QMetaObject::invokeMethod(this, "update", Qt::QueuedConnection); });
+}
+
 // ---- GL callbacks
 
 void QtView::initializeGL()
 {
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &QtView::cleanup, Qt::UniqueConnection);
     initializeOpenGLFunctions();
+    if (window)
+        window->setChangeCallback(std::function<void()>());
     // A framebuffer blit into the widget's framebuffer, which must have one
     // sample per pixel.
     const QSurfaceFormat surface = context()->format();
     canCopyPicture = surface.samples() <= 1 &&
                      (surface.version() >= qMakePair(3, 0) || context()->hasExtension("GL_ARB_framebuffer_object"));
     window = boost::make_shared<engine::window::Window>(getEventManager(), name + "::window");
+    connectWindow();
     window->init();
     for (const boost::shared_ptr<core::interfaces::IOpenGLHandler>& handler : glHandlers)
         if (!handler->isInitialized())
             handler->initialize();
     if (!pendingLogo.isNull()) {
-        const QImage logo = pendingLogo;
+        makeLogoTexture(pendingLogo);
         pendingLogo = QImage();
-        setLogo(logo);
     }
 }
 
@@ -770,15 +785,22 @@ void QtView::setLogo(const QImage& image)
 {
     if (image.isNull())
         return;
+    logoSize = image.size();
+    logoEnabled = true;
     if (!context()) {
         pendingLogo = image;
         return;
     }
+    makeLogoTexture(image);
+}
+
+// Leaves logoEnabled alone: an enableLogo call between setLogo and the
+// first show has the last word.
+void QtView::makeLogoTexture(const QImage& image)
+{
     makeCurrent();
     delete logoTexture;
     logoTexture = new QOpenGLTexture(image, QOpenGLTexture::GenerateMipMaps);
-    logoSize = image.size();
-    logoEnabled = true;
 }
 
 void QtView::drawLogo()

@@ -179,6 +179,10 @@ private slots:
     void applyPickedMaterials();
 
 private:
+    void makeLogoTexture(const QImage& image);
+    // Has the window ask this view for a repaint whenever it queues a change.
+    void connectWindow();
+
     struct PickedPrimitive {
         std::string nodeID;
         unsigned int instanceIndex;

@@ -17,6 +17,7 @@
 #include "scene/Light.h"
 #include "scene/geometry/Mesh.h"
 #include "scene/SceneManager.h"
+#include "scene/detail/TransformationEvents.h"
 #include "scene/transform/TransformationMatrix.h"
 #include "scene/transform/TransformationRotate.h"
 #include "scene/transform/TransformationScale.h"
@@ -380,12 +381,11 @@ inline void Node::updateLocalMatrix()
 
 void Node::announceTransformation(core::event::EventManager& manager) const
 {
-    // Without a listener the event would reach no one: the matrix text, the
-    // costly part, is not written then.
+    // Without a listener the event would reach no one; with one, the matrix
+    // text is written only if a listener reads that far.
     if (manager.hasListeners(transformationEvent())) {
-        const core::utils::Matrix text(transformations.data());
         manager.triggerEvent(
-            Event(EventType(transformationEvent()), EventData(id + "," + text.toEventDataString()), ""));
+            Event(EventType(transformationEvent()), EventData(id, core::utils::Matrix(transformations.data())), ""));
     }
     if (manager.hasListeners(sceneUpdateEvent()))
         manager.triggerEvent(Event(EventType(sceneUpdateEvent()), EventData(""), ""));
@@ -404,20 +404,31 @@ inline bool Node::belongsTo(const boost::shared_ptr<SceneManager>& scene) const
     return scene && !sceneManager.owner_before(scene) && !scene.owner_before(sceneManager);
 }
 
-void Node::writeAnimatedPlacement(const Eigen::Matrix4f& m, const Eigen::Vector3f& s,
-                                  const boost::shared_ptr<SceneManager>& scene,
-                                  const boost::shared_ptr<core::event::EventManager>& manager)
+void Node::writeAnimatedPlacement(const Eigen::Matrix4f& m, const Eigen::Vector3f& s, bool unitColumns,
+                                  const boost::shared_ptr<SceneManager>& scene, detail::TransformationEvents& events)
 {
+    if (unitColumns)
+        placeFromUnitColumns(m);
+    else
+        placeFrom(m);
     // The node's own look-ups would find this scene alive (the caller holds
     // it) and this manager.
-    const bool sameLookUps = belongsTo(scene) && scene->isEventManager(manager.get());
-    if (!sameLookUps || (manager && (manager->hasListeners(transformationEvent()) ||
-                                     manager->hasListeners(sceneUpdateEvent())))) {
-        setTransformations(m);
-        setScale(s);
+    const bool sameLookUps = belongsTo(scene) && scene->isEventManager(events.getManager().get());
+    if (!sameLookUps) {
+        // As setTransformations(m), then setScale(s).
+        triggerTransformationUpdate();
+        scaleFactors = s;
+        triggerTransformationUpdate();
         return;
     }
-    placeFrom(m);
+    if (events.heard()) {
+        updateLocalMatrix();
+        events.announce(id, transformations);
+        scaleFactors = s;
+        updateLocalMatrix();
+        events.announce(id, transformations);
+        return;
+    }
     scaleFactors = s;
     updateLocalMatrix();
 }
@@ -523,6 +534,16 @@ inline void Node::placeFrom(const Eigen::Matrix4f& m)
         for (int r = 0; r < 3; ++r)
             rotation(r, c) = m(r, c) / length[c];
 #endif
+}
+
+inline void Node::placeFromUnitColumns(const Eigen::Matrix4f& m)
+{
+    const float* in = m.data();
+    translation.vector() = m.block<3, 1>(0, 3);
+    float* out = rotation.data();
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            out[4 * c + r] = in[4 * c + r];
 }
 
 void Node::setTransformations(Eigen::Matrix4f m)

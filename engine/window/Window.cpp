@@ -352,6 +352,8 @@ Window::Window(boost::shared_ptr<core::event::EventManager> manager, std::string
     impl->logicManager->addInputHandler(impl->cameraHandler);
     boost::shared_ptr<Viewport> viewport(new Viewport(impl->renderer));
     Impl* state = impl.get();
+    // Tells the view a queued change waits; the manager may outlive us.
+    const std::shared_ptr<fx::FXChangeNotifier> changes = impl->fxManager->getChangeNotifier();
     const std::weak_ptr<PickQueue> pickQueue = impl->pickQueue;
     impl->layout.reset(new Layout(viewport, [pickQueue](int x, int y, const std::string& tag) {
         const std::shared_ptr<PickQueue> queue = pickQueue.lock();
@@ -362,7 +364,7 @@ Window::Window(boost::shared_ptr<core::event::EventManager> manager, std::string
     }));
 
     // The handlers only queue; update() applies on the GUI thread.
-    registerHandler("ChangeMaterialParameter", [state](core::event::Event event) {
+    registerHandler("ChangeMaterialParameter", [state, changes](core::event::Event event) {
         const std::string& raw = event.getEventData().getData();
         const std::size_t first = raw.find(',');
         const std::size_t second = first == std::string::npos ? std::string::npos : raw.find(',', first + 1);
@@ -372,28 +374,39 @@ Window::Window(boost::shared_ptr<core::event::EventManager> manager, std::string
             trim(raw.substr(second + 1))};
         if (change.materialID.empty() || change.name.empty())
             return;
-        std::lock_guard<std::mutex> lock(state->queueMutex);
-        state->parameterChanges.push_back(std::move(change));
+        {
+            std::lock_guard<std::mutex> lock(state->queueMutex);
+            state->parameterChanges.push_back(std::move(change));
+        }
+        changes->notify();
     });
-    registerHandler("ActiveCamera", [state](core::event::Event event) {
-        std::lock_guard<std::mutex> lock(state->queueMutex);
-        state->cameraRequested = true;
-        state->requestedCamera = event.getEventData().getArg(1);
+    registerHandler("ActiveCamera", [state, changes](core::event::Event event) {
+        {
+            std::lock_guard<std::mutex> lock(state->queueMutex);
+            state->cameraRequested = true;
+            state->requestedCamera = event.getEventData().getArg(1);
+        }
+        changes->notify();
     });
-    registerHandler("GeometryTopologyUpdate", [state](core::event::Event event) {
+    registerHandler("GeometryTopologyUpdate", [state, changes](core::event::Event event) {
         const std::string id = event.getEventData().getArg(1);
         if (id.empty())
             return;
-        std::lock_guard<std::mutex> lock(state->queueMutex);
-        state->dirtyMeshes.insert(id);
+        {
+            std::lock_guard<std::mutex> lock(state->queueMutex);
+            state->dirtyMeshes.insert(id);
+        }
+        changes->notify();
     });
     setEventManager(std::move(manager));
 }
 
 Window::~Window()
 {
-    // No handler may run on a half-destroyed window.
+    // No handler may run on a half-destroyed window, and the FX manager,
+    // which may live on, calls back no more.
     setEventManager(boost::shared_ptr<core::event::EventManager>());
+    setChangeCallback(std::function<void()>());
     // GL objects go with the context that made them, when it is current
     // (the view makes it so before dropping the window).
     if (QOpenGLContext::currentContext()) {
@@ -443,15 +456,23 @@ bool Window::init()
 
 bool Window::isInited() const { return impl->inited; }
 
+void Window::setChangeCallback(std::function<void()> callback)
+{
+    impl->fxManager->getChangeNotifier()->setListener(std::move(callback));
+}
+
 void Window::attach(boost::shared_ptr<scene::SceneManager> scene)
 {
     impl->scene = std::move(scene);
+    impl->pipeline->clear();
+    impl->fxManager->clear();
     impl->knownMaterials.clear();
     impl->knownEffects.clear();
     impl->seeded = false;
     impl->activeCameraSID.clear();
     scenegraph::RenderSceneData& data = impl->renderScene->getData();
     data = scenegraph::RenderSceneData();
+    impl->fxManager->getChangeNotifier()->notify();
 }
 
 boost::shared_ptr<scene::SceneManager> Window::getSceneManager() const { return impl->scene; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -15,6 +16,8 @@
 #include "scene/transform/ITransformation.h"
 #include "scene/Node.h"
 #include "scene/animation/Sampler.h"
+#include "scene/animation/detail/KeyCursor.h"
+#include "scene/detail/TransformationEvents.h"
 #include "scene/SceneManager.h"
 #include "scene/geometry/Stream.h"
 #include "scene/transform/TransformationMatrix.h"
@@ -40,7 +43,10 @@ std::string lowerCase(std::string text)
 
 inline bool isTimeStream(const Stream* input)
 {
-    return input && input->params.size() == 1 && input->params.front().first == "TIME";
+    if (!input || input->params.size() != 1)
+        return false;
+    const std::string& name = input->params.front().first;
+    return name.size() == 4 && std::memcmp(name.data(), "TIME", 4) == 0;
 }
 
 // A rotation needs a unit axis; a zero axis gives none (the identity).
@@ -75,6 +81,24 @@ void replaceWithMatrixElement(const boost::shared_ptr<Node>& node)
     node->setOriginalTransformations(std::vector<boost::shared_ptr<ITransformation>>(1, element));
 }
 
+inline bool allFinite(const Eigen::Matrix3f& m)
+{
+    return std::isfinite(m.sum() * 0.0f);
+}
+
+// The object's first two cache lines, for reading and writing.
+inline void prefetchObject(const void* object)
+{
+#if defined(__GNUC__)
+    if (!object)
+        return;
+    __builtin_prefetch(object, 1);
+    __builtin_prefetch(static_cast<const char*>(object) + 64, 1);
+#else
+    (void)object;
+#endif
+}
+
 std::int64_t ticksOf(const time_duration& d)
 {
     return d.total_microseconds();
@@ -92,17 +116,43 @@ time_duration durationOf(std::int64_t microseconds)
 // What evaluation needs of one channel, found once per plan.
 struct AnimationManager::Plan {
     // The rotations and column lengths of the two keys a matrix channel
-    // blends, kept while their 32 floats stay the same (each is an SVD).
+    // blends (each is an SVD), kept while the channel stays on keys k0, k1
+    // of unchanged streams.
     struct KeyPair {
         bool valid = false;
-        float raw[32];
+        std::size_t k0 = 0, k1 = 0;
         Eigen::Quaternionf rotation[2];
         Eigen::Vector3f lengths[2];
+        Eigen::Vector3f translation[2];
+        // What Eigen's slerp from rotation[0] to rotation[1] computes before
+        // it looks at the blend factor, kept for the pair.
+        float dot, theta, sinTheta;
+        // Whether both rotations are finite.
+        bool finite;
 
-        // Whether the kept decompositions are those of keys a and b.
-        bool holds(const float* a, const float* b) const;
-        // Keeps the floats of keys a and b and decomposes them.
         void decompose(const float* a, const float* b);
+        // rotation[0].slerp(s, rotation[1]), bit for bit, with two sines
+        // instead of three and an arc cosine.
+        Eigen::Quaternionf slerp(float s) const;
+    };
+
+    // What a stream looked like when the channel last read it: a change of
+    // buffer, length or generation means its values may have changed.
+    struct Stamp {
+        const void* buffer = nullptr;
+        std::size_t size = 0;
+        std::uint64_t generation = 0;
+
+        // Records the stream as it is now; true when that differs.
+        bool renew(const void* nowBuffer, std::size_t nowSize, std::uint64_t nowGeneration)
+        {
+            if (buffer == nowBuffer && size == nowSize && generation == nowGeneration)
+                return false;
+            buffer = nowBuffer;
+            size = nowSize;
+            generation = nowGeneration;
+            return true;
+        }
     };
 
     struct Slot;
@@ -124,23 +174,41 @@ struct AnimationManager::Plan {
         boost::shared_ptr<Stream> output;
         boost::shared_ptr<Stream> interpolation;
         boost::shared_ptr<TransformationRotate> rotate;
-        // The last interpolation name seen and its kind.
-        std::string interpolationName;
-        InterpolationType interpolationType = InterpolationType::LINEAR;
-        bool interpolationKnown = false;
+        // Learnt from the streams, kept while none of them changed.
+        Stamp inputStamp, outputStamp, namesStamp;
+        unsigned long keyRevision = 0;
+        bool stamped = false;
+        detail::KeyCursor cursor;
+        // The interpolation kind of key kindKey.
+        std::size_t kindKey = 0;
+        bool kindKnown = false;
+        InterpolationType kindOfKey = InterpolationType::LINEAR;
         KeyPair keys;
 
+        // Forgets what was learnt from the streams when they changed.
+        void followStreams(unsigned long keyEdits);
+        // Asks for the memory keysAt and apply read first.
+        template <typename Slots>
+        void prefetch(Slots& slots) const
+        {
+            if (slot < 0)
+                return;
+            prefetchObject(input.get());
+            prefetchObject(output.get());
+            prefetchObject(interpolation.get());
+            prefetchObject(&slots[slot]);
+        }
         // The keys around t; false when the channel names no node, has no
         // time input, ends before t, or lacks an output or an interpolation
         // for key k0.
-        bool keysAt(const AnimationManager& player, float t, Keys& out);
+        bool keysAt(const AnimationManager& player, float t, unsigned long keyEdits, Keys& out);
         // The channel's contribution to its node's matrices: a matrix channel
         // goes into M0 and the scale, a translate into M0, a scale into M2, a
         // rotate into M1. Look-at and skew elements contribute nothing.
         void apply(AnimationManager& player, Slot& target, const Keys& at);
         void applyMatrix(const AnimationManager& player, Slot& target, const Keys& at);
         void applyTranslateOrScale(AnimationManager& player, Slot& target, const Keys& at) const;
-        void applyRotate(AnimationManager& player, Slot& target, const Keys& at) const;
+        void applyRotate(AnimationManager& player, Slot& target, const Keys& at);
     };
 
     // One animated node, in the order of a map keyed by the node.
@@ -154,6 +222,10 @@ struct AnimationManager::Plan {
         // M2 is the identity with `scale` on its diagonal until a scale
         // channel multiplies it: only then is the whole matrix kept.
         bool m2IsDiagonal;
+        // Whether M0 x M1 holds only rotations (blended matrix keys, rotate
+        // channels) and translations: its columns then have unit length
+        // within rounding, and the node need not divide them by it.
+        bool unitColumns;
         Eigen::Vector3f scale;
         Eigen::Matrix4f m0;
         Eigen::Matrix4f m1, m2;
@@ -188,11 +260,24 @@ struct AnimationManager::Plan {
             return m2IsDiagonal ? scale : Eigen::Vector3f(m2(0, 0), m2(1, 1), m2(2, 2));
         }
         // Identity matrices and unit scale, before the channels of a tick.
+        // The tick whose channels the matrices hold.
+        unsigned long tick = 0;
+
+        // Identity matrices and unit scale, before the first channel of a
+        // tick.
+        void startTick(unsigned long now)
+        {
+            if (tick != now) {
+                tick = now;
+                restart();
+            }
+        }
         void restart()
         {
             m0IsIdentity = true;
             m1IsIdentity = true;
             m2IsDiagonal = true;
+            unitColumns = true;
             scale.setOnes();
         }
     };
@@ -206,9 +291,15 @@ struct AnimationManager::Plan {
     boost::shared_ptr<Node> root;
     std::vector<Channel> channels;
     std::vector<Slot, Eigen::aligned_allocator<Slot>> slots;
+    // Counts the plan's ticks; a slot no channel reached in a tick is
+    // restarted when it is written.
+    unsigned long tick = 0;
+    // How many channels or nodes ahead a tick asks for memory.
+    static const std::size_t kAhead = 4;
 
-    // Every channel at t, into the matrices of its slot.
-    void evaluate(AnimationManager& player, float t);
+    // Every channel at t, into the matrices of its slot. keyEdits: the
+    // clips' key-edit count now.
+    void evaluate(AnimationManager& player, float t, unsigned long keyEdits);
     // Each node's local matrix, base * M0 * M1, and scale, written to it.
     void writePlacements(const boost::shared_ptr<SceneManager>& scene);
 };
@@ -683,12 +774,6 @@ void AnimationManager::buildPlan(const std::vector<boost::shared_ptr<Node>>& nod
 
 namespace {
 
-// Whether 16 floats are bit for bit the same (NaNs included).
-inline bool sameBits(const float* x, const float* y)
-{
-    return std::memcmp(x, y, 16 * sizeof(float)) == 0;
-}
-
 Eigen::Matrix4f readRows(const float* rows)
 {
     Eigen::Matrix4f m;
@@ -703,35 +788,69 @@ Eigen::Matrix4f readRows(const float* rows)
 // The steps of a tick, inline so that the compiler can fold each into its
 // one caller: a tick visits every channel of the clip, and a call per step
 // there costs measurably.
-inline bool AnimationManager::Plan::KeyPair::holds(const float* a, const float* b) const
-{
-    return valid && sameBits(raw, a) && sameBits(raw + 16, b);
-}
-
 inline void AnimationManager::Plan::KeyPair::decompose(const float* a, const float* b)
 {
-    std::memcpy(raw, a, 16 * sizeof(float));
-    std::memcpy(raw + 16, b, 16 * sizeof(float));
+    const float* raw[2] = {a, b};
     for (int k = 0; k < 2; ++k) {
-        const Eigen::Matrix4f m = readRows(raw + 16 * k);
+        const Eigen::Matrix4f m = readRows(raw[k]);
         rotation[k] = Eigen::Quaternionf(Eigen::Affine3f(m).rotation());
         for (int c = 0; c < 3; ++c)
             lengths[k][c] = m.block<3, 1>(0, c).norm();
+        translation[k] = m.block<3, 1>(0, 3);
     }
+    finite = rotation[0].coeffs().allFinite() && rotation[1].coeffs().allFinite();
+    dot = rotation[0].dot(rotation[1]);
+    theta = std::acos(std::abs(dot));
+    sinTheta = std::sin(theta);
     valid = true;
 }
 
-inline bool AnimationManager::Plan::Channel::keysAt(const AnimationManager& player, float t, Keys& out)
+inline Eigen::Quaternionf AnimationManager::Plan::KeyPair::slerp(float s) const
+{
+    const float one = 1.0f - Eigen::NumTraits<float>::epsilon();
+    float scale0, scale1;
+    if (std::abs(dot) >= one) {
+        scale0 = 1.0f - s;
+        scale1 = s;
+    } else {
+        scale0 = std::sin((1.0f - s) * theta) / sinTheta;
+        scale1 = std::sin(s * theta) / sinTheta;
+    }
+    if (dot < 0.0f)
+        scale1 = -scale1;
+    return Eigen::Quaternionf(scale0 * rotation[0].coeffs() + scale1 * rotation[1].coeffs());
+}
+
+inline void AnimationManager::Plan::Channel::followStreams(unsigned long keyEdits)
+{
+    const Stream* in = input.get();
+    const Stream* out = output.get();
+    const Stream* names = interpolation.get();
+    bool changed = !stamped || keyRevision != keyEdits;
+    changed |= inputStamp.renew(in->data.data(), in->data.size(), in->data.getGeneration());
+    changed |= out ? outputStamp.renew(out->data.data(), out->data.size(), out->data.getGeneration()) : false;
+    changed |= names ? namesStamp.renew(names->names.data(), names->names.size(), names->data.getGeneration())
+                     : false;
+    if (!changed)
+        return;
+    stamped = true;
+    keyRevision = keyEdits;
+    cursor.reset();
+    kindKnown = false;
+    keys.valid = false;
+}
+
+inline bool AnimationManager::Plan::Channel::keysAt(const AnimationManager& player, float t, unsigned long keyEdits,
+                                                     Keys& out)
 {
     if (slot < 0)
         return false;
     const Stream* in = input.get();
     if (!isTimeStream(in))
         return false;
+    followStreams(keyEdits);
     const std::vector<float>& times = in->data;
-    std::size_t k1 = 0;
-    while (k1 < times.size() && !(times[k1] >= t))
-        ++k1;
+    const std::size_t k1 = cursor.find(times.data(), times.size(), t);
     if (k1 == times.size())
         return false;
     const std::size_t k0 = k1 == 0 ? 0 : k1 - 1;
@@ -739,13 +858,12 @@ inline bool AnimationManager::Plan::Channel::keysAt(const AnimationManager& play
     const Stream* interpolations = interpolation.get();
     if (!output || !interpolations || k0 >= interpolations->names.size())
         return false;
-    const std::string& name = interpolations->names[k0];
-    if (!interpolationKnown || interpolationName != name) {
-        interpolationName = name;
-        interpolationType = player.getInterpolationType(name);
-        interpolationKnown = true;
+    if (!kindKnown || kindKey != k0) {
+        kindOfKey = player.getInterpolationType(interpolations->names[k0]);
+        kindKey = k0;
+        kindKnown = true;
     }
-    out = Keys{k0, k1, times[k0], times[k1], t, interpolationType, &output->data};
+    out = Keys{k0, k1, times[k0], times[k1], t, kindOfKey, &output->data};
     return true;
 }
 
@@ -780,18 +898,25 @@ inline void AnimationManager::Plan::Channel::applyMatrix(const AnimationManager&
     Eigen::Matrix4f& c = target.m0IsIdentity ? target.m0 : product;
     if (at.kind == InterpolationType::STEP) {
         c = readRows(a);
+        target.unitColumns = false; // a key as stored keeps its scale
     } else {
         float s = at.t1 == at.t0 ? 0.0f : (at.t - at.t0) / (at.t1 - at.t0);
         if (s > 0.99f)
             s = 1.0f;
-        if (!keys.holds(a, b))
+        if (!keys.valid || keys.k0 != at.k0 || keys.k1 != at.k1) {
             keys.decompose(a, b);
-        const Eigen::Matrix3f rotation = keys.rotation[0].slerp(s, keys.rotation[1]).toRotationMatrix();
+            keys.k0 = at.k0;
+            keys.k1 = at.k1;
+        }
+        // A blend of finite rotations by a finite factor is finite.
+        if (!keys.finite || !std::isfinite(s))
+            target.unitColumns = false;
+        const Eigen::Matrix3f rotation = keys.slerp(s).toRotationMatrix();
         for (int col = 0; col < 3; ++col)
             for (int r = 0; r < 3; ++r)
                 c(r, col) = rotation(r, col);
         for (int r = 0; r < 3; ++r)
-            c(r, 3) = player.lerp(a[r * 4 + 3], b[r * 4 + 3], s);
+            c(r, 3) = player.lerp(keys.translation[0][r], keys.translation[1][r], s);
         c.row(3) << 0.0f, 0.0f, 0.0f, 1.0f;
         for (int i = 0; i < 3; ++i)
             target.setScale(i, player.lerp(keys.lengths[0][i], keys.lengths[1][i], s));
@@ -831,7 +956,7 @@ inline void AnimationManager::Plan::Channel::applyTranslateOrScale(AnimationMana
     }
 }
 
-inline void AnimationManager::Plan::Channel::applyRotate(AnimationManager& player, Slot& target, const Keys& at) const
+inline void AnimationManager::Plan::Channel::applyRotate(AnimationManager& player, Slot& target, const Keys& at)
 {
     const std::vector<float>& values = *at.values;
     Eigen::Matrix4f r = Eigen::Matrix4f::Identity();
@@ -846,29 +971,45 @@ inline void AnimationManager::Plan::Channel::applyRotate(AnimationManager& playe
         const float value = player.interpolateKey(at.kind, values[at.k0], values[at.k1], at.t0, at.t1, at.t);
         const float angle = coordinate == 3 ? value * kDegreesToRadians : 0.0f;
         r.topLeftCorner<3, 3>() = rotationAbout(toEigen(rotate->getRotationAxis()), angle);
+        if (!allFinite(r.topLeftCorner<3, 3>()))
+            target.unitColumns = false;
     }
     target.m1 = target.m1IsIdentity ? r : Eigen::Matrix4f(r * target.m1);
     target.m1IsIdentity = false;
 }
 
-void AnimationManager::Plan::evaluate(AnimationManager& player, float t)
+void AnimationManager::Plan::evaluate(AnimationManager& player, float t, unsigned long keyEdits)
 {
-    for (Slot& slot : slots)
-        slot.restart();
+    ++tick;
     Keys at;
-    for (Channel& channel : channels)
-        if (channel.keysAt(player, t, at))
-            channel.apply(player, slots[channel.slot], at);
+    const std::size_t count = channels.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        // The streams and the slot of a channel are apart from the plan in
+        // memory: ask for those of a later channel while this one computes.
+        if (i + kAhead < count)
+            channels[i + kAhead].prefetch(slots);
+        Channel& channel = channels[i];
+        if (channel.keysAt(player, t, keyEdits, at)) {
+            Slot& slot = slots[channel.slot];
+            slot.startTick(tick);
+            channel.apply(player, slot, at);
+        }
+    }
 }
 
 void AnimationManager::Plan::writePlacements(const boost::shared_ptr<SceneManager>& scene)
 {
     // Looked up once for the tick; each node checks it is still the one its
     // own look-up would find.
-    const boost::shared_ptr<core::event::EventManager> manager = scene->getEventManager();
+    detail::TransformationEvents events(scene->getEventManager());
     const Eigen::Matrix4f identity = Eigen::Matrix4f::Identity();
     Eigen::Matrix4f product;
-    for (Slot& slot : slots) {
+    const std::size_t count = slots.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            slots[i + kAhead].node->prefetch();
+        Slot& slot = slots[i];
+        slot.startTick(tick);
         // The common node has one matrix channel: its M0 is written as it is.
         const Eigen::Matrix4f* local = &product;
         if (slot.m1IsIdentity)
@@ -882,7 +1023,8 @@ void AnimationManager::Plan::writePlacements(const boost::shared_ptr<SceneManage
             product = placed;
             local = &product;
         }
-        slot.node->writeAnimatedPlacement(*local, slot.scaleFactors(), scene, manager);
+        slot.node->writeAnimatedPlacement(*local, slot.scaleFactors(), slot.baseIsIdentity && slot.unitColumns, scene,
+                                          events);
     }
 }
 
@@ -890,7 +1032,7 @@ void AnimationManager::playAnimation(const boost::shared_ptr<SceneManager>& scen
 {
     if (!planIsCurrent(scene))
         buildPlan(scene->getNodeArray());
-    plan->evaluate(*this, t);
+    plan->evaluate(*this, t, Animation::getKeyRevision());
     plan->writePlacements(scene);
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <boost/make_shared.hpp>
@@ -234,6 +237,78 @@ TEST_F(Events, DetachedWindowForgetsTheSceneAndUpdatesWithoutOne)
     window->getLayout()->requestPick(50, 50, "t");
     window->update();
     EXPECT_TRUE(recorder.get().empty());
+}
+
+} // namespace
+
+namespace {
+
+// Every change that waits for the next update() asks for it, on the thread
+// that made the change: queued events and changes through the FX manager.
+TEST_F(Events, EveryQueuedChangeAsksForAnUpdate)
+{
+    window->update();
+    std::atomic<int> asked{0};
+    window->setChangeCallback([&] { ++asked; });
+    const auto fx = window->getFXManager();
+    const auto material = fx->getFXMaterial("defaultMaterial");
+    ASSERT_TRUE(material);
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"ChangeMaterialParameter", [&] { events->triggerEvent("ChangeMaterialParameter", "defaultMaterial, shininess, 4"); }},
+        {"ActiveCamera", [&] { events->triggerEvent("ActiveCamera", "someCamera"); }},
+        {"GeometryTopologyUpdate", [&] { events->triggerEvent("GeometryTopologyUpdate", "someMesh"); }},
+        {"a technique set", [&] { material->setTechnique(1); }},
+        {"a parameter set directly", [&] { material->getParameterByName("shininess")->setParameterValue("8"); }},
+        {"an effect reloaded", [&] { fx->reloadEffect(material->getFXEffect()); }},
+        {"another scene attached", [&] { window->attach(scene); }},
+    };
+    for (const auto& change : changes) {
+        const int before = asked;
+        std::thread other(change.second);
+        other.join();
+        EXPECT_GT(asked, before) << change.first;
+    }
+    window->setChangeCallback(std::function<void()>());
+    const int before = asked;
+    events->triggerEvent("ActiveCamera", "someCamera");
+    EXPECT_EQ(asked, before) << "a cleared callback is not called";
+}
+
+// A new scene is drawn from its own materials: the engine forgets what it
+// held of the scene before, edits included.
+TEST_F(Events, AttachingAnotherSceneDropsTheEffectsAndMaterialsOfTheOneBefore)
+{
+    vt::addMeshNode(scene, vt::makeGrid("grid", 1, 0.5f), "gridNode");
+    boost::shared_ptr<scene::Effect> effect(new scene::Effect("plasticFx", std::string(VELMARIS_EXAMPLES_DATA) + "/plastic.cgfx", ""));
+    scene->lockScene();
+    scene->addEffect(effect);
+    scene->addMaterial(boost::make_shared<scene::Material>("plastic", "plasticFx"));
+    scene->unlockScene();
+    window->update();
+    const auto fx = window->getFXManager();
+    const auto red = fx->getFXMaterial("defaultMaterial");
+    ASSERT_TRUE(red);
+    ASSERT_TRUE(fx->getFXMaterial("plastic"));
+    events->triggerEvent("ChangeMaterialParameter", "defaultMaterial, diffuseColor, 1 0 0 1");
+    window->update();
+    ASSERT_EQ(boost::any_cast<float>(red->getParameterByName("diffuseColor")->getParameterValues().at(1)), 0.0f);
+    window->getFXPipeline()->pushBack(fx->addSceneEffectInstance(boost::make_shared<scene::Material>("pass", "plasticFx")));
+
+    const auto other = boost::make_shared<scene::SceneManager>(events);
+    vt::addMeshNode(other, vt::makeGrid("grid", 1, 0.5f), "gridNode");
+    window->attach(other);
+    EXPECT_FALSE(fx->getFXMaterial("plastic"));
+    EXPECT_FALSE(fx->getFXEffect("plasticFx"));
+    EXPECT_FALSE(fx->getFXMaterial("defaultMaterial"));
+    EXPECT_EQ(window->getFXPipeline()->getCount(), 0u);
+    window->update();
+    const auto fresh = fx->getFXMaterial("defaultMaterial");
+    ASSERT_TRUE(fresh);
+    EXPECT_NE(fresh, red);
+    EXPECT_FLOAT_EQ(boost::any_cast<float>(fresh->getParameterByName("diffuseColor")->getParameterValues().at(1)), 0.8f);
+    EXPECT_TRUE(fx->getDefaultEffect()) << "the default effect stays";
+    window->attach(scene);
+    other->stop();
 }
 
 } // namespace

@@ -555,3 +555,92 @@ TEST_F(Dock, DrivingThePlayerWhileTheSceneThreadPlaysIt)
     EXPECT_TRUE(player->paused());
     EXPECT_TRUE(sceneLockIsFree(scene));
 }
+
+TEST_F(Dock, ThePauseIconFollowsThePlayerWhoeverChangesIt)
+{
+    const QRgb red = qRgb(255, 0, 0);   // ":/icons/pause.png": a click pauses
+    const QRgb green = qRgb(0, 255, 0); // ":/icons/resume.png": a click plays
+    dock.setSceneManager(scene);
+    newAnimation("walk", 2000);
+    QAction* pause = action("&Pause Animations");
+    ASSERT_EQ(iconColour(pause), green);
+
+    // As the view's context menu does: the player is resumed directly.
+    {
+        qt::ScopedSceneLock lock(scene);
+        player->resume();
+    }
+    EXPECT_TRUE(processUntil([&] { return iconColour(pause) == red; }, 1000));
+    pause->trigger();
+    EXPECT_TRUE(player->paused());
+    EXPECT_EQ(iconColour(pause), green);
+
+    {
+        qt::ScopedSceneLock lock(scene);
+        player->pause();
+        player->resume();
+    }
+    EXPECT_TRUE(processUntil([&] { return iconColour(pause) == red; }, 1000));
+    {
+        qt::ScopedSceneLock lock(scene);
+        player->pause();
+    }
+    EXPECT_TRUE(processUntil([&] { return iconColour(pause) == green; }, 1000));
+    pause->trigger();
+    EXPECT_FALSE(player->paused());
+    EXPECT_EQ(iconColour(pause), red);
+}
+
+TEST_F(Dock, AnotherSceneDropsTheClipsAndTimesOfTheOldOne)
+{
+    struct Case {
+        const char* name;
+        bool withPlayer;
+    };
+    for (const Case& c : {Case{"with a player", true}, Case{"without a player", false}}) {
+        SCOPED_TRACE(c.name);
+        QtAnimationDock fresh;
+        addClips({validClip("a", 4000)});
+        fresh.setSceneManager(scene);
+        fresh.findChild<QtAnimationSlider*>()->setValue(1500);
+        ASSERT_EQ(fresh.findChild<QComboBox*>()->count(), 1);
+        ASSERT_EQ(fresh.findChild<QtAnimationSlider*>()->maximum(), 4000);
+        const bool pausedBefore = player->paused();
+
+        boost::shared_ptr<scene::SceneManager> other =
+            c.withPlayer ? sceneWithPlayer() : boost::make_shared<scene::SceneManager>();
+        {
+            qt::ScopedSceneLock lock(other);
+            addNode(other, "m");
+        }
+        fresh.setSceneManager(other);
+        EXPECT_EQ(fresh.findChild<QComboBox*>()->count(), 0);
+        EXPECT_EQ(fresh.findChild<QtAnimationSlider*>()->maximum(), 10000);
+        EXPECT_EQ(fresh.findChild<QtAnimationSlider*>()->value(), 0);
+        EXPECT_EQ(fresh.findChild<QSpinBox*>("currentTimeSpinBox")->value(), 0);
+        EXPECT_EQ(fresh.findChild<QSpinBox*>("currentTimeSpinBox")->maximum(), 0);
+        EXPECT_EQ(fresh.findChild<QSpinBox*>("animationTimeSpinBox")->value(), 0);
+
+        // The controls now act on the new scene only.
+        for (QAction* a : fresh.findChildren<QAction*>())
+            if (a->text() == "&Pause Animations")
+                a->trigger();
+        EXPECT_EQ(player->paused(), pausedBefore);
+        EXPECT_EQ(player->getAnimation()->getID(), "a");
+        if (c.withPlayer) {
+            EXPECT_FALSE(other->getAnimationManager()->paused());
+            answerNewAnimation("walk", 3000);
+            for (QAction* a : fresh.findChildren<QAction*>())
+                if (a->text() == "&New Animation")
+                    a->trigger();
+            ASSERT_EQ(other->getAnimationsLibrary().size(), 1u);
+            EXPECT_EQ(fresh.findChild<QtAnimationSlider*>()->maximum(), 3000);
+        }
+        EXPECT_EQ(libraryIds(), std::vector<std::string>{"a"});
+        {
+            qt::ScopedSceneLock lock(scene);
+            scene->removeAllAnimations();
+            player->setAnimation(boost::shared_ptr<Animation>());
+        }
+    }
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QMouseEvent>
 #include <QSignalSpy>
 
@@ -215,4 +217,57 @@ TEST_F(TimeLine, AMaximumOfZeroDrawsAndHandlesTheMouse)
     doubleClick(500);
     EXPECT_EQ(slider.value(), 0);
     paint(slider);
+}
+
+namespace {
+
+// Counts the paint events a widget receives.
+struct PaintCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(TimeLine, RepaintsOnlyWhenWhatItShowsChanges)
+{
+    slider.setAnimationManager(player);
+    slider.show();
+    processUntil([] { return false; }, 150);
+    PaintCounter paints;
+    slider.installEventFilter(&paints);
+    // Six 50 ms timer periods.
+    const auto paintsIn300ms = [&] {
+        paints.count = 0;
+        processUntil([] { return false; }, 300);
+        return paints.count;
+    };
+    const auto repaintsAfter = [&](const std::function<void()>& change) {
+        paints.count = 0;
+        change();
+        return processUntil([&] { return paints.count > 0; }, 1000);
+    };
+
+    EXPECT_EQ(paintsIn300ms(), 0);
+    EXPECT_TRUE(repaintsAfter([&] { jumpTo(1500); }));
+    EXPECT_EQ(paintsIn300ms(), 0);
+    EXPECT_TRUE(repaintsAfter([&] {
+        qt::ScopedSceneLock lock(scene);
+        player->insertKeyframe(7.0f);
+    }));
+    EXPECT_EQ(paintsIn300ms(), 0);
+    EXPECT_TRUE(repaintsAfter([&] { slider.setRange(0, 8000); }));
+    EXPECT_EQ(paintsIn300ms(), 0);
+    // A playing clip moves the current-time marker on every tick.
+    EXPECT_TRUE(repaintsAfter([&] {
+        qt::ScopedSceneLock lock(scene);
+        player->resume();
+    }));
+    EXPECT_GT(paintsIn300ms(), 2);
+    slider.removeEventFilter(&paints);
 }

@@ -768,3 +768,37 @@ TEST_F(FXMaterialEditorTest, FindsTheHostsRenderingView)
 }
 
 } // namespace
+
+TEST_F(FXMaterialEventsTest, ANewManagerDropsTheMaterialShownAndTheEventsQueued)
+{
+    EventRecorder changes(events, {"ChangeMaterialParameter"});
+    QtFXMaterial editor;
+    showThroughEvent(editor);
+    QPointer<QSlider> gloss = slider(editor, 1);
+    ASSERT_FALSE(gloss.isNull());
+    // Chosen in the old scene, not handled yet.
+    events->triggerEvent("MaterialSelected", "other");
+    events->waitUntilDelivered();
+
+    // The view attached to another scene: its engine holds that scene's
+    // materials.
+    const boost::shared_ptr<FXManager> previous = manager;
+    manager = boost::make_shared<FXManager>();
+    const boost::shared_ptr<FXMaterial> fresh = material("matB", fxt::Effect{"matBEffect", {"t"}, {
+        {"level", "float", {{"UIWidget", std::string("slider")}}, {0.5f}}}});
+    editor.setFXManager(manager);
+    paint(editor);
+    EXPECT_EQ(title(editor), "No Material Selected");
+    EXPECT_EQ(grid(editor)->count(), 0);
+    EXPECT_TRUE(gloss.isNull());
+    EXPECT_TRUE(changes.get().empty());
+
+    events->triggerEvent("MaterialSelected", "matB");
+    events->waitUntilDelivered();
+    paint(editor);
+    EXPECT_EQ(title(editor), "matB");
+    ASSERT_NE(slider(editor, 1), nullptr);
+    slider(editor, 1)->setValue(7);
+    ASSERT_EQ(changes.get().size(), 1u);
+    EXPECT_EQ(changes.get()[0].second, "matB, level, 0.7");
+}

@@ -5,6 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeView>
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
@@ -178,5 +179,63 @@ TEST_F(Panel, AnEditInTheViewMovesTheNode)
     spin->setValue(7.25);
     EXPECT_TRUE(processEventsUntil([&] { return locked(scene, [&] { return node->getTranslation().x() == 7.25f; }); }));
 }
+
+// A person types the value into Translation X of the open panel, key by key,
+// while the scene thread applies each change and the model echoes it back.
+struct TypedNumber {
+    const char* typed;
+    float expected;
+    int millisPerKey;
+};
+
+class TypingInThePanel : public Panel, public ::testing::WithParamInterface<TypedNumber> {
+};
+
+TEST_P(TypingInThePanel, StoresTheNumberTypedKeyByKey)
+{
+    const TypedNumber& c = GetParam();
+    locked(scene, [&] { node->setTranslation(Eigen::Translation3f(7, 0, 0)); });
+    select("node");
+    QTreeView* coord = qobject_cast<QTreeView*>(panel.findChild<QTabWidget*>()->widget(1));
+    ASSERT_NE(coord, nullptr);
+    panel.show();
+    drainEvents();
+    const QPoint at = coord->visualRect(cell(TRANSLATION, 0)).center();
+    QTest::mouseClick(coord->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(coord->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    drainEvents();
+    QDoubleSpinBox* spin = coord->findChild<QDoubleSpinBox*>();
+    ASSERT_NE(spin, nullptr);
+    QTest::keyClick(spin, Qt::Key_A, Qt::ControlModifier);
+    // Scene passes run every 10 ms: between keys the edit is applied and its
+    // echo comes back.
+    for (const char* key = c.typed; *key; ++key) {
+        QTest::keyClicks(spin, QString(QChar(*key)));
+        processEventsUntil([] { return false; }, c.millisPerKey);
+    }
+    QTest::keyClick(spin, Qt::Key_Return);
+    processEventsUntil([&] { return locked(scene, [&] { return node->getTranslation().x() == c.expected; }); }, 1000);
+    EXPECT_FLOAT_EQ(locked(scene, [&] { return node->getTranslation().x(); }), c.expected);
+}
+
+std::vector<TypedNumber> typedNumbers()
+{
+    std::vector<TypedNumber> cases;
+    for (int millis : {40, 12})
+        for (const TypedNumber& n : {TypedNumber{"1.5", 1.5f, 0}, TypedNumber{"12.34", 12.34f, 0},
+                                     TypedNumber{"0.05", 0.05f, 0}, TypedNumber{"-0.25", -0.25f, 0},
+                                     TypedNumber{"3", 3.0f, 0}})
+            cases.push_back(TypedNumber{n.typed, n.expected, millis});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, TypingInThePanel, ::testing::ValuesIn(typedNumbers()),
+                         [](const ::testing::TestParamInfo<TypedNumber>& info) {
+                             std::string name;
+                             for (const char* c = info.param.typed; *c; ++c)
+                                 name += *c == '.' ? std::string("_point_") : *c == '-' ? std::string("minus_")
+                                                                                        : std::string(1, *c);
+                             return name + "_at_" + std::to_string(info.param.millisPerKey) + "ms";
+                         });
 
 } // namespace
