@@ -17,7 +17,7 @@
 #include "engine/EngineLog.h"
 #include "engine/renderer/Projection.h"
 #include "engine/renderer/Renderer.h"
-#include "engine/scenegraph/HierarchyBuilder.h"
+#include "engine/scenegraph/detail/HierarchyBuilder.h"
 #include "engine/scenegraph/MeshBVH.h"
 #include "engine/scenegraph/RenderSceneData.h"
 #include "engine/scenegraph/RenderSceneGraph.h"
