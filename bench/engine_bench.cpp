@@ -13,11 +13,29 @@
 // EngineUpdate is the CPU work of a frame in which nothing changed; it
 // should not grow with the mesh. Pick answers a pick on the grid through the
 // window (goal: under 16 ms).
+//
+// PlyFirstFrame opens a PLY file as the editor does: the reader's load, then
+// a new window's first update + render + read-back, then two steady frames,
+// all in one iteration, so that the first frame is compared with the load and
+// the steady frames of the same run (goal: first frame within the load plus
+// two steady frames). The file is VELMARIS_BENCH_PLY, else a grid of
+// 1000 x 1000 vertices (1,996,002 triangles) written once into the temporary
+// folder. Counters: load, first and steady frames; lockHeld, the longest wait
+// of another thread for the scene lock during the first update (goal: under
+// 5 ms); pickAnswered, from the first frame's end to the "ObjectPicked"
+// answer of a pick asked for at once, updating every 1 ms; hierarchy, the
+// picking hierarchy of the same mesh built alone (the answer should come
+// within a frame of it).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -27,6 +45,7 @@
 #include "core/event/EventManager.h"
 #include "engine/fx/FXRenderTarget.h"
 #include "engine/renderer/GL.h"
+#include "engine/scenegraph/MeshBVH.h"
 #include "engine/scenegraph/RenderSceneData.h"
 #include "engine/scenegraph/SceneCopy.h"
 #include "engine/window/Window.h"
@@ -202,7 +221,7 @@ void MinimalGL(benchmark::State& state)
     // The engine's vertex layout, built by the engine's own copy.
     engine::scenegraph::RenderMesh copy;
     model.scene->lockScene();
-    engine::scenegraph::SceneCopy::copyMesh(*model.mesh, copy);
+    engine::scenegraph::scenecopy::copyMesh(*model.mesh, copy);
     model.scene->unlockScene();
     if (copy.primitives.size() != 1) {
         state.SkipWithError("one primitive expected");
@@ -281,7 +300,7 @@ void EngineUpdate(benchmark::State& state)
 }
 
 struct PickCounter : core::event::EventListener {
-    int answers = 0;
+    std::atomic<int> answers{0};
     void handleEvent(core::event::Event) override { ++answers; }
 };
 
@@ -308,9 +327,164 @@ void Pick(benchmark::State& state)
     state.SetLabel("grid 1M");
 }
 
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The PLY file to open: VELMARIS_BENCH_PLY, else the generated grid.
+std::string benchPlyPath()
+{
+    if (const char* given = std::getenv("VELMARIS_BENCH_PLY"))
+        return given;
+    const char* folder = std::getenv("TMPDIR");
+    const std::string path = std::string(folder && *folder ? folder : "/tmp") + "/velmaris_bench_grid_1000.ply";
+    if (std::FILE* existing = std::fopen(path.c_str(), "r")) {
+        std::fclose(existing);
+        return path;
+    }
+    constexpr unsigned side = 1000;
+    const std::string partial = path + ".part";
+    std::FILE* file = std::fopen(partial.c_str(), "w");
+    if (!file)
+        return std::string();
+    const unsigned faces = 2 * (side - 1) * (side - 1);
+    std::fprintf(file, "ply\nformat ascii 1.0\nelement vertex %u\nproperty float x\nproperty float y\nproperty float z\n"
+                       "element face %u\nproperty list uchar int vertex_indices\nend_header\n",
+        side * side, faces);
+    for (unsigned j = 0; j < side; ++j)
+        for (unsigned i = 0; i < side; ++i)
+            std::fprintf(file, "%g %g %g\n", i / 999.0 - 0.5, j / 999.0 - 0.5, 0.02 * std::sin(i * 0.05) * std::cos(j * 0.07));
+    for (unsigned j = 0; j + 1 < side; ++j)
+        for (unsigned i = 0; i + 1 < side; ++i) {
+            const unsigned a = j * side + i, b = a + 1, c = a + side, d = c + 1;
+            std::fprintf(file, "3 %u %u %u\n3 %u %u %u\n", a, b, d, a, d, c);
+        }
+    std::fclose(file);
+    std::rename(partial.c_str(), path.c_str());
+    return path;
+}
+
+// The longest time another thread waited for the scene lock while it ran.
+class LockProbe {
+public:
+    explicit LockProbe(scene::SceneManager& scene) : thread([this, &scene] {
+        while (!done.load()) {
+            const Clock::time_point start = Clock::now();
+            scene.lockScene();
+            const double waited = millisecondsSince(start);
+            scene.unlockScene();
+            longest = std::max(longest, waited);
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    })
+    {
+    }
+    double stop()
+    {
+        done = true;
+        thread.join();
+        return longest;
+    }
+
+private:
+    std::atomic<bool> done{false};
+    double longest = 0.0;
+    std::thread thread;
+};
+
+void PlyFirstFrame(benchmark::State& state)
+{
+    if (!GL::instance().valid) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    GL::instance().context->makeCurrent(GL::instance().surface.get());
+    const std::string path = benchPlyPath();
+    double load = 0, first = 0, steady = 0, lockHeld = 0, pickAnswered = 0, hierarchy = 0;
+    std::size_t triangles = 0;
+    for (auto _ : state) {
+        auto events = boost::make_shared<core::event::EventManager>(false);
+        auto scene = boost::make_shared<scene::SceneManager>(events);
+        Clock::time_point start = Clock::now();
+        if (!ply::PlyReader(path).loadScene(scene)) {
+            state.SkipWithError(("cannot load " + path).c_str());
+            return;
+        }
+        load += millisecondsSince(start);
+
+        PickCounter counter;
+        events->registerEventListener(&counter, "ObjectPicked");
+        std::vector<std::uint8_t> pixels;
+        {
+            start = Clock::now();
+            engine::window::Window window(events, "bench::window");
+            window.resize(frameSize, frameSize);
+            window.init();
+            window.attach(scene);
+            LockProbe probe(*scene);
+            window.update();
+            lockHeld += probe.stop();
+            window.render();
+            window.getColorRenderTarget()->readPixels(pixels);
+            first += millisecondsSince(start);
+            triangles = window.getLayout()->getViewport()->getSceneRenderer()->getTriangleCount();
+
+            // The pick asked for right after the first frame, answered once
+            // the engine can; the host updates every millisecond meanwhile.
+            const Clock::time_point shown = Clock::now();
+            window.getLayout()->requestPick(frameSize / 2, frameSize / 2, "bench");
+            while (counter.answers == 0 && millisecondsSince(shown) < 10000.0) {
+                window.update();
+                if (counter.answers == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            pickAnswered += millisecondsSince(shown);
+
+            start = Clock::now();
+            for (int frame = 0; frame < 2; ++frame) {
+                window.update();
+                window.render();
+                window.getColorRenderTarget()->readPixels(pixels);
+            }
+            steady += millisecondsSince(start) / 2.0;
+        }
+        events->removeEventListener(&counter);
+        if (counter.answers != 1)
+            state.SkipWithError("the pick went unanswered");
+
+        std::vector<boost::shared_ptr<scene::IGeometry>> geometries;
+        scene->getGeometryManager()->getGeometries(geometries);
+        if (auto mesh = geometries.empty() ? nullptr : boost::dynamic_pointer_cast<scene::Mesh>(geometries[0])) {
+            engine::scenegraph::RenderMesh copy;
+            scene->lockScene();
+            engine::scenegraph::scenecopy::copyMesh(*mesh, copy);
+            scene->unlockScene();
+            start = Clock::now();
+            engine::scenegraph::MeshBVH bvh(copy);
+            hierarchy += millisecondsSince(start);
+            benchmark::DoNotOptimize(bvh.getTriangleCount());
+        }
+        scene->stop();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["load_ms"] = load / n;
+    state.counters["first_ms"] = first / n;
+    state.counters["steady_ms"] = steady / n;
+    state.counters["goal_ms"] = (load + 2.0 * steady) / n;
+    state.counters["lockHeld_ms"] = lockHeld / n;
+    state.counters["pickAnswered_ms"] = pickAnswered / n;
+    state.counters["hierarchy_ms"] = hierarchy / n;
+    state.counters["triangles"] = static_cast<double>(triangles);
+    state.SetLabel(path);
+}
+
 BENCHMARK(EngineFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(MinimalGL)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Pick)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlyFirstFrame)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 } // namespace

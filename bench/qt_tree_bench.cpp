@@ -2,8 +2,8 @@
 // adds one by one (each raising its events), and what a reload costs per
 // node at two sizes.
 
+#include <atomic>
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,17 +24,18 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// The application is never destroyed: a static one would be torn down after
+// Qt's own statics at exit, and end the run with a crash.
 void ensureApplication()
 {
-    static std::unique_ptr<QApplication> application;
-    if (application)
+    if (QCoreApplication::instance())
         return;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "velmaris_bench";
     static char* argv[] = {name, nullptr};
-    application.reset(new QApplication(argc, argv));
+    new QApplication(argc, argv);
 }
 
 boost::shared_ptr<scene::Node> addChild(const boost::shared_ptr<scene::SceneManager>& scene,

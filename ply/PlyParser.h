@@ -53,8 +53,8 @@ public:
     static Status parse(const char* data, std::size_t size, PlyData& out);
     // The same, the body parsed by several threads over disjoint pieces
     // when it is long enough and of the common form (a word per value,
-    // triangles, no skipped element): the same values, status and log line
-    // as one thread gives for every input.
+    // triangles, skipped elements only after the others): the same values,
+    // status and log line as one thread gives for every input.
     static Status parse(const char* data, std::size_t size, PlyData& out, const Options& options);
 
     // The log line of a status: "[ERROR] Could not load Ply. ..."; empty for OK.

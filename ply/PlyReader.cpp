@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "core/logger/ConsoleWriter.h"
 #include "core/logger/FileWriterFactory.h"
 #include "ply/PlyParser.h"
+#include "ply/detail/MappingGuard.h"
+#include "ply/detail/PlyPropertyTable.h"
 #include "scene/Camera.h"
 #include "scene/geometry/GeometryManager.h"
 #include "scene/InstanceGeometry.h"
@@ -57,21 +60,28 @@ boost::shared_ptr<scene::Stream> makeStream(const char* name, int stride, std::v
 
 // The bytes of an open regular file: mapped read-only and private, so pages
 // are read only where the parser looks, or, where the file cannot be
-// mapped, copied into memory.
+// mapped or guarded, copied into memory. The mapping is guarded: another
+// process that truncates the file while it is read makes the pages past
+// the new end read as zeros, and changed() tells.
 class FileText {
 public:
-    FileText() = default;
+    // threads: how many threads may release a large mapping's pages.
+    explicit FileText(unsigned threads) : releaseThreads(std::max(1u, threads)) {}
     ~FileText()
     {
-        if (map != MAP_FAILED)
+        guard.reset(); // before the pages it covers go
+        if (map != MAP_FAILED) {
+            releasePages();
             ::munmap(map, length);
+        }
     }
     FileText(const FileText&) = delete;
     FileText& operator=(const FileText&) = delete;
 
     // false on an I/O error.
-    bool open(int descriptor)
+    bool open(int file)
     {
+        descriptor = file;
         struct stat st;
         if (::fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0)
             return false;
@@ -80,17 +90,67 @@ public:
             return true;
         map = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, descriptor, 0);
         if (map != MAP_FAILED) {
-            ::madvise(map, length, MADV_SEQUENTIAL);
-            bytes = static_cast<const char*>(map);
-            return true;
+            guard.reset(new detail::MappingGuard(map, length));
+            if (guard->active()) {
+                ::madvise(map, length, MADV_SEQUENTIAL);
+                bytes = static_cast<const char*>(map);
+                return true;
+            }
+            guard.reset();
+            ::munmap(map, length);
+            map = MAP_FAILED;
         }
         return readAll(descriptor);
     }
 
     const char* data() const { return bytes; }
     std::size_t size() const { return length; }
+    // Whether the file shrank under the mapping while it was read: what was
+    // read from it then means nothing. A cut inside a page leaves no fault
+    // there, only zeros past the cut, so the size is asked again.
+    bool changed() const
+    {
+        if (!guard)
+            return false;
+        struct stat st;
+        return guard->faulted() || ::fstat(descriptor, &st) != 0 || static_cast<std::size_t>(st.st_size) < length;
+    }
 
 private:
+    // munmap drops the page-table entries of a mapping on one thread, with
+    // the address space locked; madvise drops them with the lock shared, so
+    // several threads drop those of a large mapping in a fraction of the
+    // time first. The pages are the page cache's and stay there.
+    void releasePages() const
+    {
+        const std::size_t perThread = 16 << 20; // bytes
+        const std::size_t threads = std::min<std::size_t>(releaseThreads, length / perThread);
+        if (threads < 2)
+            return;
+        const std::uintptr_t page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(map);
+        const auto release = [=](std::size_t part) {
+            const std::uintptr_t begin = (first + length / threads * part) & ~(page - 1);
+            const std::uintptr_t end =
+                part + 1 == threads ? first + length : (first + length / threads * (part + 1)) & ~(page - 1);
+            ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+        };
+        std::vector<std::thread> helpers;
+        helpers.reserve(threads - 1);
+        std::size_t part = 1;
+        try {
+            for (; part < threads; ++part)
+                helpers.emplace_back(release, part);
+        } catch (const std::system_error&) {
+            // The parts without a thread are released here.
+        }
+        release(0);
+        for (; part < threads; ++part)
+            release(part);
+        for (std::thread& helper : helpers)
+            helper.join();
+    }
+
     // A file that shrinks while it is read is read as far as it goes.
     bool readAll(int descriptor)
     {
@@ -115,6 +175,9 @@ private:
     std::size_t length = 0;
     const char* bytes = "";
     std::unique_ptr<char[]> copy;
+    std::unique_ptr<detail::MappingGuard> guard;
+    int descriptor = -1;
+    unsigned releaseThreads;
 };
 
 } // namespace
@@ -162,14 +225,18 @@ bool PlyReader::loadScene(boost::shared_ptr<scene::SceneManager> scene)
 
     PlyData data;
     try {
-        FileText text;
+        PlyParser::Options options;
+        options.threads = threadCount ? threadCount : std::max(1u, std::thread::hardware_concurrency());
+        FileText text(options.threads);
         if (!text.open(file)) {
             logger << IO_ERROR;
             return false;
         }
-        PlyParser::Options options;
-        options.threads = threadCount ? threadCount : std::max(1u, std::thread::hardware_concurrency());
         const PlyParser::Status status = PlyParser::parse(text.data(), text.size(), data, options);
+        if (text.changed()) {
+            logger << IO_ERROR;
+            return false;
+        }
         if (status != PlyParser::OK) {
             logger << PlyParser::message(status);
             return false;
@@ -190,26 +257,15 @@ void PlyReader::addToScene(boost::shared_ptr<scene::SceneManager> scene, PlyData
     boost::shared_ptr<Mesh> mesh(new Mesh(scene->generateID(), ""));
 
     // The offset belongs to the stream, not to its place in the list.
-    struct Group {
-        const char* name;
-        int stride;
-        std::vector<float>* values;
-        StreamSemantic semantic;
-        int offset;
-    };
-    const Group groups[] = {
-        {"positions_stream", 3, &data.positions, POSITION, 0},
-        {"normals_stream", 3, &data.normals, NORMAL, 1},
-        {"uvs_stream", 2, &data.uvs, TEXCOORD, 2},
-        {"colors_stream", 4, &data.colors, COLOR, 3},
-    };
     std::vector<StreamMapping> vertices;
-    for (const Group& group : groups) {
-        if (group.values->empty())
+    for (int role = detail::PLY_STREAM_POSITIONS; role < detail::PLY_STREAM_COUNT; ++role) {
+        const detail::PlyStreamInfo& info = detail::plyStreams[role];
+        std::vector<float>& values = data.*info.values;
+        if (values.empty())
             continue;
-        boost::shared_ptr<Stream> stream = makeStream(group.name, group.stride, *group.values);
+        boost::shared_ptr<Stream> stream = makeStream(info.streamName, info.stride, values);
         mesh->addStream(stream);
-        vertices.push_back(StreamMapping(group.semantic, stream, group.offset));
+        vertices.push_back(StreamMapping(info.semantic, stream, info.offset));
     }
     mesh->setVertices(vertices);
 

@@ -38,10 +38,11 @@ public:
 
     // true when the scene received the mesh, the node and the camera. The
     // file is mapped, not copied, and only the bytes its elements need are
-    // read; data after the last element is accepted unread. As with any
-    // mapped file, another process that truncates it during the load makes
-    // the pages past the new end fault (SIGBUS); files that cannot be mapped
-    // are read into memory instead.
+    // read; data after the last element is accepted unread. A file that
+    // another process truncates during the load is refused with the I/O
+    // error line (the reader handles SIGBUS for the pages of its mappings
+    // and passes any other to the handler installed before it); files that
+    // cannot be mapped are read into memory instead.
     bool loadScene(boost::shared_ptr<scene::SceneManager> scene) override;
     // Stored; loading does not consult it.
     void setStreamOptimization(bool optimize);

@@ -1,5 +1,7 @@
 #include "ply/PlyTypes.h"
 
+#include "ply/detail/PlyPropertyTable.h"
+
 namespace velmaris {
 namespace ply {
 
@@ -25,10 +27,9 @@ PlyPropertyType plyPropertyTypeFromWord(const std::string& word)
 
 PlyPropertyName plyPropertyNameFromWord(const std::string& word)
 {
-    static const char* const names[] = {"x", "y", "z", "nx", "ny", "nz", "u", "v", "red", "green", "blue", "alpha"};
-    for (int i = 0; i < 12; ++i)
-        if (word == names[i])
-            return static_cast<PlyPropertyName>(i + 1);
+    for (const detail::PlyPropertyInfo& property : detail::plyProperties)
+        if (word == property.word)
+            return property.name;
     return PLY_NAME_OTHER;
 }
 

@@ -45,6 +45,7 @@ enum PlyPropertyName : std::int32_t {
     PLY_NAME_GREEN = 10,
     PLY_NAME_BLUE = 11,
     PLY_NAME_ALPHA = 12,
+    PLY_NAME_COUNT, // not a name: one past the last code
 };
 
 // (name code, type code) of one vertex property.

@@ -1,8 +1,14 @@
 #include "ply/PlyWriter.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <iomanip>
 #include <iostream>
+
+#include <ext/stdio_filebuf.h>
 
 #include <Eigen/Geometry>
 
@@ -137,9 +143,28 @@ private:
     std::uint64_t pair = 0;
 };
 
+// The descriptor of path opened for writing and emptied, or -1 when path
+// names anything but a regular file. Opening a FIFO for writing without
+// O_NONBLOCK waits for a reader, and the path may change between a check and
+// the open: the opened descriptor is checked, and emptied only then.
+int openRegularFile(const std::string& path)
+{
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return -1;
+    struct stat st;
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (::fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(descriptor, 0) != 0 || flags < 0
+        || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
 } // namespace
 
-PlyWriter::PlyWriter(const std::string& path) : path(path), skeletonAxes(false)
+PlyWriter::PlyWriter(const std::string& path) : path(path), file(nullptr), skeletonAxes(false)
 {
     boost::shared_ptr<core::logger::FileWriter> fileWriter =
         core::logger::FileWriterFactory::getInstance()->getFileWriter("PlySupport.log");
@@ -149,15 +174,19 @@ PlyWriter::PlyWriter(const std::string& path) : path(path), skeletonAxes(false)
     console->setDecorator(boost::shared_ptr<core::logger::IDecorator>(new core::logger::BasicDecorator()));
     logger.addWriter(console);
 
-    file.open(path.c_str(), std::ios::out | std::ios::trunc);
+    // Without a buffer the stream stays bad, which the saves report.
+    const int descriptor = openRegularFile(path);
+    if (descriptor >= 0) {
+        // The buffer owns the descriptor and closes it.
+        buffer.reset(new __gnu_cxx::stdio_filebuf<char>(descriptor, std::ios::out));
+        file.rdbuf(buffer.get());
+    }
 }
 
 PlyWriter::~PlyWriter()
 {
-    if (file.is_open()) {
+    if (buffer)
         file.flush();
-        file.close();
-    }
 }
 
 bool PlyWriter::saveScene(boost::shared_ptr<scene::SceneManager> newScene)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <memory>
+#include <ostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,10 @@ namespace ply {
 // Saves a scene to one ASCII PLY file: the meshes instanced in it (skinned
 // where their controller has a skin) or the world positions of its joints.
 // The file is opened (truncated) by the constructor and stays open, so a
-// second save on the same writer appends a second document.
+// second save on the same writer appends a second document. Only a regular
+// file (or one the open creates) is written: the path is opened without
+// blocking and the opened descriptor checked, so a FIFO, a directory or a
+// device (even one swapped in for the path) fails at once in the saves.
 class VELMARIS_PLY_API PlyWriter : public scene::ISceneWriter {
 public:
     explicit PlyWriter(const std::string& path);
@@ -74,7 +79,9 @@ private:
 
     core::logger::Logger logger;
     std::string path;
-    std::ofstream file;
+    // The buffer over the descriptor of the file; empty when it was not opened.
+    std::unique_ptr<std::streambuf> buffer;
+    std::ostream file;
     boost::shared_ptr<scene::SceneManager> scene;
     std::vector<Eigen::Vector3f> positions;
     std::vector<Eigen::Vector3f> normals;

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <map>
+#include <string>
 
 #include <QWidget>
 
@@ -80,6 +81,8 @@ private:
     // GUI thread: handles the events queued so far.
     void drainEvents();
     void handleQueuedEvent(const core::event::Event& event);
+    // Lets go of a material the FX manager no longer holds.
+    void followDroppedMaterial();
     // Deletes the technique row and every parameter row.
     void clearRows();
     QWidget* processParameter(ParameterPtr parameter);
@@ -96,6 +99,9 @@ private:
 
     boost::shared_ptr<engine::fx::FXManager> fxManager;
     boost::shared_ptr<engine::fx::FXMaterial> fxMaterial;
+    // The id of a shown material the engine dropped, followed until the
+    // engine holds a material of that id again.
+    std::string droppedMaterialID;
     QWidget* contentWidget = nullptr;
     QLabel* titleLabel = nullptr;
     QComboBox* techniqueBox = nullptr;

@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLTexture>
 #include <QPainter>
 #include <QSignalMapper>
@@ -136,8 +137,11 @@ QtView::QtView(QWidget* parent, std::string viewName)
 
 QtView::~QtView()
 {
-    // Leaves the event manager first: once it returns no handler runs.
+    // Leaves the event manager first: once it returns no handler runs. The
+    // engine, which others may hold, calls back no more either.
     setEventManager(boost::shared_ptr<core::event::EventManager>());
+    if (window)
+        window->setChangeCallback(std::function<void()>());
     // The context goes in the base destructor, after this part of the view:
     // its aboutToBeDestroyed must not reach cleanup() then.
     if (context())
@@ -189,7 +193,10 @@ void QtView::setWindow(boost::shared_ptr<engine::window::Window> newWindow)
 {
     if (!newWindow)
         return;
+    if (window)
+        window->setChangeCallback(std::function<void()>());
     window = newWindow;
+    connectWindow();
     window->resize(Eigen::Vector2i(width(), height()));
 }
 
@@ -261,21 +268,35 @@ void QtView::resumeAnimations()
 
 void QtView::cleanup() {}
 
+void QtView::connectWindow()
+{
+    // Any thread: a change the engine queued (a parameter, the camera, a
+    // technique) is drawn at a paint, asked for here.
+    window->setChangeCallback([this] { QMetaObject::invokeMethod(this, "update", Qt::QueuedConnection); });
+}
+
 // ---- GL callbacks
 
 void QtView::initializeGL()
 {
     connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &QtView::cleanup, Qt::UniqueConnection);
     initializeOpenGLFunctions();
+    if (window)
+        window->setChangeCallback(std::function<void()>());
+    // A framebuffer blit into the widget's framebuffer, which must have one
+    // sample per pixel.
+    const QSurfaceFormat surface = context()->format();
+    canCopyPicture = surface.samples() <= 1 &&
+                     (surface.version() >= qMakePair(3, 0) || context()->hasExtension("GL_ARB_framebuffer_object"));
     window = boost::make_shared<engine::window::Window>(getEventManager(), name + "::window");
+    connectWindow();
     window->init();
     for (const boost::shared_ptr<core::interfaces::IOpenGLHandler>& handler : glHandlers)
         if (!handler->isInitialized())
             handler->initialize();
     if (!pendingLogo.isNull()) {
-        const QImage logo = pendingLogo;
+        makeLogoTexture(pendingLogo);
         pendingLogo = QImage();
-        setLogo(logo);
     }
 }
 
@@ -319,29 +340,44 @@ void QtView::paintGL()
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDisable(GL_LIGHTING);
+    const boost::shared_ptr<engine::fx::FXRenderTarget> picture =
+        window ? window->getColorRenderTarget() : boost::shared_ptr<engine::fx::FXRenderTarget>();
+    const GLsizei viewWidth = static_cast<GLsizei>(width() * ratio);
+    const GLsizei viewHeight = static_cast<GLsizei>(height() * ratio);
+    // A picture of the widget's own size is copied as it is: the same
+    // pixels the textured quad gives, without shading every pixel again.
+    const bool copied = canCopyPicture && picture && picture->getFramebufferID() &&
+                        picture->getWidth() == viewWidth && picture->getHeight() == viewHeight;
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
     glClearDepthf(1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(copied ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glEnable(GL_TEXTURE_2D);
-    if (window && window->getColorRenderTarget())
-        glBindTexture(GL_TEXTURE_2D, window->getColorRenderTarget()->getTextureID());
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(-1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(1.0f, 1.0f);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(-1.0f, 1.0f);
-    glEnd();
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glDisable(GL_TEXTURE_2D);
+    if (copied) {
+        QOpenGLExtraFunctions* extra = context()->extraFunctions();
+        extra->glBindFramebuffer(GL_READ_FRAMEBUFFER, picture->getFramebufferID());
+        extra->glBlitFramebuffer(0, 0, viewWidth, viewHeight, 0, 0, viewWidth, viewHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    } else {
+        glEnable(GL_TEXTURE_2D);
+        if (picture)
+            glBindTexture(GL_TEXTURE_2D, picture->getTextureID());
+        glBegin(GL_QUADS);
+        glTexCoord2f(0.0f, 0.0f);
+        glVertex2f(-1.0f, -1.0f);
+        glTexCoord2f(1.0f, 0.0f);
+        glVertex2f(1.0f, -1.0f);
+        glTexCoord2f(1.0f, 1.0f);
+        glVertex2f(1.0f, 1.0f);
+        glTexCoord2f(0.0f, 1.0f);
+        glVertex2f(-1.0f, 1.0f);
+        glEnd();
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+    }
 
     if (logoEnabled)
         drawLogo();
@@ -654,10 +690,7 @@ void QtView::drawStats(QPainter& painter, QPaintEvent*)
                              .arg(renderer->getTriangleCount())
                              .arg(renderer->getVertexCount())
                              .arg(lastRenderTime);
-    QTextDocument document;
-    document.setDefaultStyleSheet("* { color: #FFFFFF; font-family: Verdana, Times }");
-    document.setHtml(html);
-    document.setTextWidth(document.size().width());
+    QTextDocument& document = overlayDocument(statsText, "* { color: #FFFFFF; font-family: Verdana, Times }", html);
     const int w = static_cast<int>(document.size().width());
     const int h = static_cast<int>(document.size().height());
 
@@ -681,6 +714,18 @@ void QtView::drawStats(QPainter& painter, QPaintEvent*)
     painter.setPen(QColor(0, 255, 0, 255));
     painter.drawLines(drawn);
     painter.resetTransform();
+}
+
+QTextDocument& QtView::overlayDocument(OverlayText& text, const char* styleSheet, const QString& html)
+{
+    if (!text.document || text.html != html) {
+        text.document.reset(new QTextDocument);
+        text.document->setDefaultStyleSheet(styleSheet);
+        text.document->setHtml(html);
+        text.document->setTextWidth(text.document->size().width());
+        text.html = html;
+    }
+    return *text.document;
 }
 
 void QtView::advanceStatsGraph()
@@ -723,10 +768,8 @@ void QtView::drawMessageAtCursor(QPainter& painter, QPaintEvent*)
     if (!window)
         return;
     const Eigen::Vector2i mouse = window->getLogicManager()->getMousePosition();
-    QTextDocument document;
-    document.setDefaultStyleSheet("* { color: #FFFFFF; font-family: Verdana, Times; font-size:16pt; }");
-    document.setHtml(QString(cursorTemplate).arg(cursorMessage));
-    document.setTextWidth(document.size().width());
+    QTextDocument& document = overlayDocument(cursorText,
+        "* { color: #FFFFFF; font-family: Verdana, Times; font-size:16pt; }", QString(cursorTemplate).arg(cursorMessage));
     const int w = static_cast<int>(document.size().width());
     const int h = static_cast<int>(document.size().height());
     painter.resetTransform();
@@ -742,15 +785,22 @@ void QtView::setLogo(const QImage& image)
 {
     if (image.isNull())
         return;
+    logoSize = image.size();
+    logoEnabled = true;
     if (!context()) {
         pendingLogo = image;
         return;
     }
+    makeLogoTexture(image);
+}
+
+// Leaves logoEnabled alone: an enableLogo call between setLogo and the
+// first show has the last word.
+void QtView::makeLogoTexture(const QImage& image)
+{
     makeCurrent();
     delete logoTexture;
     logoTexture = new QOpenGLTexture(image, QOpenGLTexture::GenerateMipMaps);
-    logoSize = image.size();
-    logoEnabled = true;
 }
 
 void QtView::drawLogo()

@@ -17,10 +17,8 @@
 #include "scene/Light.h"
 #include "scene/geometry/Mesh.h"
 #include "scene/SceneManager.h"
-#include "scene/transform/TransformationMatrix.h"
-#include "scene/transform/TransformationRotate.h"
-#include "scene/transform/TransformationScale.h"
-#include "scene/transform/TransformationTranslate.h"
+#include "scene/detail/TransformationEvents.h"
+#include "scene/transform/detail/ElementTransform.h"
 
 namespace velmaris {
 namespace scene {
@@ -30,7 +28,6 @@ using core::event::EventData;
 using core::event::EventType;
 
 namespace {
-constexpr float kDegreesToRadians = 0.017453292f;
 
 // Divides each column by its length; false, and m unchanged, when a column
 // has no usable length.
@@ -380,12 +377,11 @@ inline void Node::updateLocalMatrix()
 
 void Node::announceTransformation(core::event::EventManager& manager) const
 {
-    // Without a listener the event would reach no one: the matrix text, the
-    // costly part, is not written then.
+    // Without a listener the event would reach no one; with one, the matrix
+    // text is written only if a listener reads that far.
     if (manager.hasListeners(transformationEvent())) {
-        const core::utils::Matrix text(transformations.data());
         manager.triggerEvent(
-            Event(EventType(transformationEvent()), EventData(id + "," + text.toEventDataString()), ""));
+            Event(EventType(transformationEvent()), EventData(id, core::utils::Matrix(transformations.data())), ""));
     }
     if (manager.hasListeners(sceneUpdateEvent()))
         manager.triggerEvent(Event(EventType(sceneUpdateEvent()), EventData(""), ""));
@@ -404,20 +400,31 @@ inline bool Node::belongsTo(const boost::shared_ptr<SceneManager>& scene) const
     return scene && !sceneManager.owner_before(scene) && !scene.owner_before(sceneManager);
 }
 
-void Node::writeAnimatedPlacement(const Eigen::Matrix4f& m, const Eigen::Vector3f& s,
-                                  const boost::shared_ptr<SceneManager>& scene,
-                                  const boost::shared_ptr<core::event::EventManager>& manager)
+void Node::writeAnimatedPlacement(const Eigen::Matrix4f& m, const Eigen::Vector3f& s, bool unitColumns,
+                                  const boost::shared_ptr<SceneManager>& scene, detail::TransformationEvents& events)
 {
+    if (unitColumns)
+        placeFromUnitColumns(m);
+    else
+        placeFrom(m);
     // The node's own look-ups would find this scene alive (the caller holds
     // it) and this manager.
-    const bool sameLookUps = belongsTo(scene) && scene->isEventManager(manager.get());
-    if (!sameLookUps || (manager && (manager->hasListeners(transformationEvent()) ||
-                                     manager->hasListeners(sceneUpdateEvent())))) {
-        setTransformations(m);
-        setScale(s);
+    const bool sameLookUps = belongsTo(scene) && scene->isEventManager(events.getManager().get());
+    if (!sameLookUps) {
+        // As setTransformations(m), then setScale(s).
+        triggerTransformationUpdate();
+        scaleFactors = s;
+        triggerTransformationUpdate();
         return;
     }
-    placeFrom(m);
+    if (events.heard()) {
+        updateLocalMatrix();
+        events.announce(id, transformations);
+        scaleFactors = s;
+        updateLocalMatrix();
+        events.announce(id, transformations);
+        return;
+    }
     scaleFactors = s;
     updateLocalMatrix();
 }
@@ -525,6 +532,16 @@ inline void Node::placeFrom(const Eigen::Matrix4f& m)
 #endif
 }
 
+inline void Node::placeFromUnitColumns(const Eigen::Matrix4f& m)
+{
+    const float* in = m.data();
+    translation.vector() = m.block<3, 1>(0, 3);
+    float* out = rotation.data();
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            out[4 * c + r] = in[4 * c + r];
+}
+
 void Node::setTransformations(Eigen::Matrix4f m)
 {
     placeFrom(m);
@@ -552,47 +569,24 @@ void Node::addTransformation(boost::shared_ptr<ITransformation> element)
 {
     if (!element)
         return;
-    switch (element->getType()) {
-    case ITransformation::MATRIX:
-        if (boost::shared_ptr<TransformationMatrix> t = boost::dynamic_pointer_cast<TransformationMatrix>(element)) {
-            const Eigen::Matrix4f m = Eigen::Map<const Eigen::Matrix4f>(t->getMatrix().getMatrix());
-            move(m.block<3, 1>(0, 3));
-            Eigen::Matrix3f rot, scl;
-            Eigen::Affine3f(m).computeRotationScaling(&rot, &scl);
-            rotate(rot);
-            scaleFactors = scl.diagonal();
-            triggerTransformationUpdate();
-        }
-        break;
-    case ITransformation::ROTATE:
-        if (boost::shared_ptr<TransformationRotate> t = boost::dynamic_pointer_cast<TransformationRotate>(element)) {
-            // A rotation is built from a unit axis only; a zero axis turns
-            // nothing.
-            Eigen::Vector3f axis(t->getRotationAxis()[0], t->getRotationAxis()[1], t->getRotationAxis()[2]);
-            const float length = axis.norm();
-            if (length > 0.0f && std::isfinite(length))
-                rotate(Eigen::AngleAxisf(t->getAngle() * kDegreesToRadians, axis / length).toRotationMatrix());
-            else
-                rotate(Eigen::Matrix3f::Identity());
-        }
-        break;
-    case ITransformation::SCALE:
-        if (boost::shared_ptr<TransformationScale> t = boost::dynamic_pointer_cast<TransformationScale>(element)) {
-            scaleFactors = Eigen::Vector3f(t->getScaleX(), t->getScaleY(), t->getScaleZ());
-            triggerTransformationUpdate();
-        }
-        break;
-    case ITransformation::TRANSLATE:
-        if (boost::shared_ptr<TransformationTranslate> t =
-                boost::dynamic_pointer_cast<TransformationTranslate>(element)) {
-            const TransformationTranslate::Vector& v = t->getTranslation();
-            move(Eigen::Vector3f(v[0], v[1], v[2]));
-        }
-        break;
-    case ITransformation::LOOKAT:
-    case ITransformation::SKEW:
-    default:
-        break;
+    const ElementTransform step = transformOf(*element);
+    const Eigen::Matrix4f& m = step.matrix;
+    if (step.parts == ElementTransform::WHOLE) {
+        // Moved along the node's axes, then turned and scaled by the rotation
+        // and the diagonal of the scaling that make up m.
+        move(Eigen::Vector3f(m.block<3, 1>(0, 3)));
+        Eigen::Matrix3f rot, scl;
+        Eigen::Affine3f(m).computeRotationScaling(&rot, &scl);
+        rotate(rot);
+        scaleFactors = scl.diagonal();
+        triggerTransformationUpdate();
+    } else if (step.parts == ElementTransform::TRANSLATION) {
+        move(Eigen::Vector3f(m.block<3, 1>(0, 3)));
+    } else if (step.parts == ElementTransform::ROTATION) {
+        rotate(Eigen::Matrix3f(m.topLeftCorner<3, 3>()));
+    } else if (step.parts == ElementTransform::SCALE) {
+        scaleFactors = m.diagonal().head<3>();
+        triggerTransformationUpdate();
     }
     originalTransformations.push_back(element);
     treeChanged();

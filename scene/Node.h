@@ -29,6 +29,9 @@ namespace scene {
 class SceneManager;
 class Camera;
 class Light;
+namespace detail {
+class TransformationEvents;
+}
 
 // An element of the scene tree: identifiers, layers, children, the cameras,
 // lights, geometry and controller instances placed on it, and its placement
@@ -205,17 +208,33 @@ private:
 
     // setTransformations(m), then setScale(s): the player's write of a node
     // on each tick. `scene` is the player's scene, held for the tick, and
-    // `manager` that scene's event manager as the player found it. While the
-    // node belongs to that scene and the manager is still the scene's, the
-    // node looks neither up again; when nobody listens to the transformation
-    // events, the placement between the two steps is never seen and only the
-    // final local matrix is computed.
-    void writeAnimatedPlacement(const Eigen::Matrix4f& m, const Eigen::Vector3f& s,
-                                const boost::shared_ptr<SceneManager>& scene,
-                                const boost::shared_ptr<core::event::EventManager>& manager);
+    // `events` raises through that scene's event manager as the player found
+    // it. While the node belongs to that scene and the manager is still the
+    // scene's, the node looks neither up again; when nobody listens to the
+    // transformation events, the placement between the two steps is never
+    // seen and only the final local matrix is computed.
+    // unitColumns: the player composed m from finite rotations and
+    // translations only, so its columns have unit length within rounding:
+    // they are taken as they are instead of divided by their lengths again.
+    void writeAnimatedPlacement(const Eigen::Matrix4f& m, const Eigen::Vector3f& s, bool unitColumns,
+                                const boost::shared_ptr<SceneManager>& scene, detail::TransformationEvents& events);
     bool belongsTo(const boost::shared_ptr<SceneManager>& scene) const;
+    // Asks for the memory writeAnimatedPlacement reads and writes, ahead of
+    // the call.
+    void prefetch() const
+    {
+#if defined(__GNUC__)
+        const char* placement = reinterpret_cast<const char*>(&translation);
+        for (int line = 0; line < 4; ++line)
+            __builtin_prefetch(placement + 64 * line, 1);
+        __builtin_prefetch(&sceneManager);
+#endif
+    }
     // The first two steps of setTransformations(m).
     void placeFrom(const Eigen::Matrix4f& m);
+    // placeFrom for a matrix whose upper 3x3 block is finite and has
+    // columns of unit length.
+    void placeFromUnitColumns(const Eigen::Matrix4f& m);
     void updateLocalMatrix();
     // Raises the two transformation events, each only when someone may
     // receive it.

@@ -1,8 +1,10 @@
 #!/bin/bash
 # Builds and runs every test in three builds: a normal one, one under
 # AddressSanitizer + UndefinedBehaviorSanitizer (leaks count), and one under
-# ThreadSanitizer. Each build keeps its own folder, so a second run is
-# incremental. Installs the dependencies first when they are missing.
+# ThreadSanitizer; then the editor under random input and the PLY reader's
+# fuzzer, each for a bounded time. Each build keeps its own folder, so a
+# second run is incremental. Installs the dependencies first when they are
+# missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,6 +18,9 @@ build() {
     local dir=$1; shift
     if [ ! -f "$dir/CMakeCache.txt" ]; then
         cmake -S . -B "$dir" "${GENERATOR[@]}" "$@"
+    else
+        # An existing build takes options added here since it was made.
+        cmake -S . -B "$dir" "$@" >/dev/null
     fi
     cmake --build "$dir" -j "$JOBS"
 }
@@ -30,8 +35,10 @@ build build/normal -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_tests build/normal
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+# With the examples: the editor's tests run here, and the random-input run
+# below uses this build.
 build build/asan -DCMAKE_BUILD_TYPE=Debug -DVELMARIS_SANITIZE=address \
-    -DVELMARIS_BUILD_BENCHMARKS=OFF -DVELMARIS_BUILD_EXAMPLES=OFF
+    -DVELMARIS_BUILD_BENCHMARKS=OFF -DVELMARIS_BUILD_EXAMPLES=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp \
@@ -45,6 +52,9 @@ build build/tsan -DCMAKE_BUILD_TYPE=Debug -DVELMARIS_SANITIZE=thread \
 # remains of theirs.
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=$PWD/tests/tsan.supp \
     run_tests build/tsan
+
+echo "== the editor under random input (AddressSanitizer + UndefinedBehaviorSanitizer)"
+./scripts/monkey.sh --seed 1 --seconds 60
 
 if [ -x scripts/fuzz.sh ]; then
     echo "== bounded fuzz run"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "core/Export.h"
@@ -10,22 +11,48 @@ namespace velmaris {
 namespace core {
 namespace event {
 
+// An event's type, data and extra text. Copies share one body, so handing an
+// event to every listener by value costs a reference count, not a copy of
+// its strings; a body shared by copies never changes.
 class VELMARIS_CORE_API Event {
 public:
-    Event() = default;
+    Event() : body(std::make_shared<const Body>()) {}
     Event(EventType type, EventData data, std::string extra = std::string())
-        : type(std::move(type)), data(std::move(data)), extra(std::move(extra))
+        : body(std::make_shared<const Body>(std::move(type), std::move(data), std::move(extra)))
     {
     }
+    // Declared so that a moved-from event keeps its body (a move copies).
+    Event(const Event& other) = default;
+    Event& operator=(const Event& other) = default;
 
-    const EventType& getEventType() const { return type; }
-    const EventData& getEventData() const { return data; }
-    const std::string& getExtra() const { return extra; }
+    // Gives this event other data; its copies keep theirs. The body is
+    // changed in place when no copy holds it (a raiser that makes many
+    // events of one type in a row then makes no new one each time).
+    void setEventData(EventData data)
+    {
+        if (body.use_count() == 1)
+            const_cast<Body&>(*body).data = std::move(data);
+        else
+            body = std::make_shared<const Body>(body->type, std::move(data), body->extra);
+    }
+
+    const EventType& getEventType() const { return body->type; }
+    const EventData& getEventData() const { return body->data; }
+    const std::string& getExtra() const { return body->extra; }
 
 private:
-    EventType type;
-    EventData data;
-    std::string extra;
+    struct Body {
+        Body() = default;
+        Body(EventType type, EventData data, std::string extra)
+            : type(std::move(type)), data(std::move(data)), extra(std::move(extra))
+        {
+        }
+        EventType type;
+        EventData data;
+        std::string extra;
+    };
+
+    std::shared_ptr<const Body> body;
 };
 
 } // namespace event

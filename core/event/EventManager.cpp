@@ -8,11 +8,19 @@ namespace event {
 
 struct EventManager::Registration {
     EventListener* listener = nullptr;
-    bool alive = true;
-    // Threads currently inside handleEvent of this listener; one entry per
-    // nested delivery.
-    std::vector<std::thread::id> active;
+    // Cleared, under the mutex, when the listener is removed; a delivery
+    // that finds it cleared does not start.
+    std::atomic<bool> alive{true};
+    // Deliveries to this listener running now, on any thread.
+    std::atomic<int> active{0};
 };
+
+namespace {
+// The registrations whose handleEvent this thread is inside, innermost last:
+// a listener that removes itself from its own handler must not wait for
+// that delivery.
+thread_local std::vector<const void*> deliveringHere;
+} // namespace
 
 EventManager::EventManager(bool ownThread) : ownThread(ownThread)
 {
@@ -44,12 +52,18 @@ void EventManager::registerEventListener(EventListener* listener, const EventTyp
     }
     auto entry = byType.find(type.getName());
     if (entry == byType.end()) {
-        entry = byType.emplace(type.getName(), std::vector<std::shared_ptr<Registration>>()).first;
+        byType.emplace(type.getName(), std::make_shared<const Listeners>(1, reg));
         typeListened(type.getName(), true);
+        listenersChanged();
+        return;
     }
-    std::vector<std::shared_ptr<Registration>>& list = entry->second;
-    if (std::find(list.begin(), list.end(), reg) == list.end())
-        list.push_back(reg);
+    const Listeners& list = *entry->second;
+    if (std::find(list.begin(), list.end(), reg) != list.end())
+        return;
+    auto grown = std::make_shared<Listeners>(list);
+    grown->push_back(reg);
+    entry->second = std::move(grown);
+    listenersChanged();
 }
 
 void EventManager::typeListened(const std::string& type, bool listened)
@@ -66,6 +80,15 @@ bool EventManager::isListened(const std::string& type) const
 {
     std::lock_guard<std::mutex> lock(mutex);
     return byType.find(type) != byType.end();
+}
+
+void EventManager::refresh(Route& route) const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = byType.find(route.type);
+    route.listeners = it == byType.end() ? std::shared_ptr<const Listeners>() : it->second;
+    route.version = version.load(std::memory_order_relaxed);
+    route.manager = this;
 }
 
 void EventManager::removeEventListener(EventListener* listener)
@@ -90,30 +113,34 @@ void EventManager::unregister(EventListener* listener, const EventType* type)
 
     bool stillListening = false;
     for (auto it = byType.begin(); it != byType.end();) {
-        std::vector<std::shared_ptr<Registration>>& list = it->second;
-        if (!type || it->first == type->getName())
-            list.erase(std::remove(list.begin(), list.end(), reg), list.end());
-        else if (std::find(list.begin(), list.end(), reg) != list.end())
+        const Listeners& list = *it->second;
+        const bool listed = std::find(list.begin(), list.end(), reg) != list.end();
+        if (listed && (!type || it->first == type->getName())) {
+            auto shrunk = std::make_shared<Listeners>(list);
+            shrunk->erase(std::remove(shrunk->begin(), shrunk->end(), reg), shrunk->end());
+            listenersChanged();
+            if (shrunk->empty()) {
+                typeListened(it->first, false);
+                it = byType.erase(it);
+                continue;
+            }
+            it->second = std::move(shrunk);
+        } else if (listed) {
             stillListening = true;
-        if (list.empty()) {
-            typeListened(it->first, false);
-            it = byType.erase(it);
-        } else {
-            ++it;
         }
+        ++it;
     }
     if (stillListening)
         return;
 
     registrations.erase(found);
-    reg->alive = false;
-    // Wait for deliveries on other threads; a listener removing itself from
-    // inside its own handler must not wait for itself.
-    const std::thread::id self = std::this_thread::get_id();
-    idle.wait(lock, [&] {
-        return std::all_of(reg->active.begin(), reg->active.end(),
-                           [&](const std::thread::id& id) { return id == self; });
-    });
+    reg->alive.store(false, std::memory_order_seq_cst);
+    // Wait for deliveries on other threads; those this thread is inside (the
+    // listener removing itself from its own handler) do not end first.
+    const int own = static_cast<int>(std::count(deliveringHere.begin(), deliveringHere.end(), reg.get()));
+    waitingRemovers.fetch_add(1, std::memory_order_seq_cst);
+    idle.wait(lock, [&] { return reg->active.load(std::memory_order_seq_cst) == own; });
+    waitingRemovers.fetch_sub(1, std::memory_order_relaxed);
 }
 
 void EventManager::triggerEvent(const std::string& type, const std::string& data)
@@ -134,9 +161,20 @@ void EventManager::triggerEvent(const Event& event)
     deliver(event);
 }
 
+void EventManager::triggerEvent(Route& route, const Event& event)
+{
+    if (ownThread) {
+        triggerEvent(event);
+        return;
+    }
+    follow(route);
+    if (route.listeners)
+        deliverTo(*route.listeners, event);
+}
+
 void EventManager::deliver(const Event& event)
 {
-    std::vector<std::shared_ptr<Registration>> targets;
+    std::shared_ptr<const Listeners> targets;
     {
         std::lock_guard<std::mutex> lock(mutex);
         auto it = byType.find(event.getEventType().getName());
@@ -144,20 +182,40 @@ void EventManager::deliver(const Event& event)
             return;
         targets = it->second;
     }
-    const std::thread::id self = std::this_thread::get_id();
-    for (const std::shared_ptr<Registration>& reg : targets) {
+    deliverTo(*targets, event);
+}
+
+void EventManager::deliverTo(const Listeners& listeners, const Event& event)
+{
+    // Ends one delivery: a remover waiting for it is woken under the mutex,
+    // so that it cannot miss the wake-up between its check and its wait.
+    struct Active {
+        const EventManager& manager;
+        Registration& reg;
+        ~Active()
         {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (!reg->alive)
-                continue;
-            reg->active.push_back(self);
+            reg.active.fetch_sub(1, std::memory_order_seq_cst);
+            if (manager.waitingRemovers.load(std::memory_order_seq_cst) > 0) {
+                std::lock_guard<std::mutex> lock(manager.mutex);
+                manager.idle.notify_all();
+            }
         }
+    };
+    struct Inside {
+        std::vector<const void*>& here;
+        Inside(std::vector<const void*>& here, const void* reg) : here(here) { here.push_back(reg); }
+        ~Inside() { here.pop_back(); }
+    };
+    std::vector<const void*>& here = deliveringHere;
+    for (const std::shared_ptr<Registration>& reg : listeners) {
+        // Counted before alive is read: a remover that cleared alive and
+        // then saw no delivery running is never followed by one.
+        reg->active.fetch_add(1, std::memory_order_seq_cst);
+        Active active{*this, *reg};
+        if (!reg->alive.load(std::memory_order_seq_cst))
+            continue;
+        Inside inside(here, reg.get());
         reg->listener->handleEvent(event);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            reg->active.erase(std::find(reg->active.begin(), reg->active.end(), self));
-        }
-        idle.notify_all();
     }
 }
 

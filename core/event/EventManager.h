@@ -28,7 +28,27 @@ namespace event {
 // thread. Once removeEventListener returns, no delivery to that listener is
 // running (on another thread) and none will start.
 class VELMARIS_CORE_API EventManager {
+    struct Registration;
+    typedef std::vector<std::shared_ptr<Registration>> Listeners;
+
 public:
+    // The listeners of one type as a caller that triggers that type many
+    // times in a row last found them: they are looked up again only after a
+    // listener was registered or removed, instead of on every trigger. Used
+    // by one thread at a time; works with any manager.
+    class Route {
+    public:
+        explicit Route(std::string type) : type(std::move(type)) {}
+        const std::string& getType() const { return type; }
+
+    private:
+        friend class EventManager;
+        std::string type;
+        const EventManager* manager = nullptr;
+        std::uint64_t version = 0;
+        std::shared_ptr<const Listeners> listeners;
+    };
+
     explicit EventManager(bool ownThread = false);
     ~EventManager();
 
@@ -43,6 +63,8 @@ public:
 
     void triggerEvent(const Event& event);
     void triggerEvent(const std::string& type, const std::string& data);
+    // triggerEvent for an event of the route's type.
+    void triggerEvent(Route& route, const Event& event);
 
     // Whether a trigger of the type now could reach a listener: with an own
     // thread always (a listener registered before a queued event is
@@ -58,15 +80,32 @@ public:
         return isListened(type);
     }
 
+    // hasListeners(route.getType()).
+    bool hasListeners(Route& route) const
+    {
+        if (ownThread)
+            return true;
+        follow(route);
+        return route.listeners != nullptr;
+    }
+
     bool hasOwnThread() const { return ownThread; }
     // Returns once every event queued before the call has been delivered.
     // Does nothing without an own thread, or when called from that thread.
     void waitUntilDelivered();
 
 private:
-    struct Registration;
-
     void deliver(const Event& event);
+    void deliverTo(const Listeners& listeners, const Event& event);
+    // Looks the route's listeners up again when they may have changed.
+    void follow(Route& route) const
+    {
+        if (route.manager != this || route.version != version.load(std::memory_order_acquire))
+            refresh(route);
+    }
+    void refresh(Route& route) const;
+    // Called under the mutex after a change of byType.
+    void listenersChanged() { version.fetch_add(1, std::memory_order_release); }
     void deliveryLoop();
     void unregister(EventListener* listener, const EventType* type);
     static unsigned int bucketOf(const std::string& type)
@@ -92,10 +131,17 @@ private:
 
     const bool ownThread;
     mutable std::mutex mutex;
-    std::condition_variable idle;      // a delivery ended
+    mutable std::condition_variable idle; // a delivery ended
     std::condition_variable queueCond; // queue changed
     std::map<EventListener*, std::shared_ptr<Registration>> registrations;
-    std::map<std::string, std::vector<std::shared_ptr<Registration>>> byType;
+    // Each type's listeners, in registration order. A list is never changed
+    // once published: a change makes a new one, so a delivery reads the list
+    // it took without the mutex.
+    std::map<std::string, std::shared_ptr<const Listeners>> byType;
+    // Counts changes of byType; written under the mutex.
+    std::atomic<std::uint64_t> version{1};
+    // Threads in removeEventListener waiting for deliveries to end.
+    std::atomic<int> waitingRemovers{0};
     // Types with listeners, hashed into 64 buckets: a clear bit means no
     // listened type falls in that bucket. Counts are kept under the mutex.
     std::array<unsigned int, 64> typesInBucket{};

@@ -1,6 +1,7 @@
 #include "engine/fx/FXEffect.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 
 namespace velmaris {
@@ -27,6 +28,8 @@ void FXEffect::setLoaded(std::string resolved, std::string text, FXEffectDescrip
     code = std::move(text);
     description = std::move(parsed);
     valid = ok;
+    static std::atomic<unsigned long> loads{0};
+    loadStamp = ++loads;
 }
 
 } // namespace fx

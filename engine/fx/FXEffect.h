@@ -48,6 +48,9 @@ public:
     const std::vector<FXParameterDeclaration>& getParameterDeclarations() const { return description.parameters; }
     // Whether the last load parsed without error.
     bool isValid() const { return valid; }
+    // Differs after every load, across all effects: what was made from the
+    // effect's files before (its textures) is stale once it changes.
+    unsigned long getLoadStamp() const { return loadStamp; }
 
     // Sets what a load found; used by FXManager.
     void setLoaded(std::string resolvedFileName, std::string code, FXEffectDescription description, bool valid);
@@ -59,6 +62,7 @@ private:
     std::string code;
     FXEffectDescription description;
     bool valid = false;
+    unsigned long loadStamp = 0;
 };
 
 } // namespace fx

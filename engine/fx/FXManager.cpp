@@ -4,6 +4,7 @@
 
 #include "engine/EngineLog.h"
 #include "engine/fx/FXParser.h"
+#include "engine/io/RegularFile.h"
 #include "scene/material/Effect.h"
 #include "scene/material/Material.h"
 
@@ -62,19 +63,34 @@ void FXManager::load(FXEffect& effect) const
         }
     }
     std::string resolved;
-    for (const std::string& candidate : candidates)
+    // The first name found that is not a regular file, and what it is.
+    std::string refused, refusedKind;
+    for (const std::string& candidate : candidates) {
         if (isRegularFile(candidate)) {
             resolved = candidate;
             break;
         }
+        if (refused.empty()) {
+            refusedKind = io::nonRegularKind(candidate);
+            if (!refusedKind.empty())
+                refused = candidate;
+        }
+    }
+    const std::string why =
+        refused.empty() ? std::string() : ": \"" + refused + "\" is " + refusedKind + ", not a regular file";
 
     std::string code, error;
     if (resolved.empty()) {
         if (baseName(name) == "default.cgfx") {
             // The default effect works without its file.
+            if (!refused.empty())
+                logEngine("Effect ", effect.getID(), why, "; the built-in default is used");
             code = FXParser::defaultEffectCode();
         } else {
-            logEngine("Effect ", effect.getID(), ": file \"", name, "\" not found");
+            if (refused.empty())
+                logEngine("Effect ", effect.getID(), ": file \"", name, "\" not found");
+            else
+                logEngine("Effect ", effect.getID(), ": file \"", name, "\" refused", why);
             effect.setLoaded(std::string(), std::string(), FXEffectDescription(), false);
             return;
         }
@@ -83,6 +99,8 @@ void FXManager::load(FXEffect& effect) const
         effect.setLoaded(resolved, std::string(), FXEffectDescription(), false);
         return;
     }
+    if (FXParser::isEmpty(code))
+        logEngine("Effect ", effect.getID(), ": \"", resolved, "\" is empty: the effect has no parameters or techniques");
     FXEffectDescription description;
     if (!FXParser::parse(code, description, error)) {
         logEngine("Effect ", effect.getID(), ": \"", (resolved.empty() ? name : resolved), "\" ", error);
@@ -118,7 +136,7 @@ boost::shared_ptr<FXMaterial> FXManager::addMaterial(boost::shared_ptr<scene::Ma
         return found->second;
     auto effect = effects.find(material->getEffectID());
     boost::shared_ptr<FXMaterial> made(
-        new FXMaterial(material->getMaterialID(), effect != effects.end() ? effect->second : defaultEffect));
+        new FXMaterial(material->getMaterialID(), effect != effects.end() ? effect->second : defaultEffect, notifier));
     // The scene's values, where they fit the effect's parameters.
     for (const auto& sceneParameter : material->getMaterialParameters()) {
         if (!sceneParameter)
@@ -188,10 +206,19 @@ bool FXManager::reloadEffect(boost::shared_ptr<FXEffect> effect)
     }
     for (const auto& material : users)
         material->rebuildParameters();
+    notifier->notify();
     // Raised without the mutex: a listener may call back into the manager.
     if (events)
         events->triggerEvent("EffectReloaded", effect->getID());
     return true;
+}
+
+void FXManager::clear()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    materials.clear();
+    effects.clear();
+    effects.emplace(defaultEffect->getID(), defaultEffect);
 }
 
 void FXManager::setEventManager(boost::shared_ptr<core::event::EventManager> manager)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 
 #include "core/event/EventManager.h"
 #include "engine/Export.h"
+#include "engine/fx/FXChangeNotifier.h"
 #include "engine/fx/FXEffect.h"
 #include "engine/fx/FXMaterial.h"
 #include "engine/fx/FXSceneEffect.h"
@@ -57,6 +59,15 @@ public:
     // "EffectReloaded" with the effect id. False for an effect not held.
     bool reloadEffect(boost::shared_ptr<FXEffect> effect);
 
+    // Drops every effect and material but the default effect, as when
+    // another scene is shown; what holds them keeps a detached copy.
+    void clear();
+
+    // Told, on the thread that made the change, of every change to the
+    // picture made through the manager's objects: a parameter value or a
+    // technique set, an effect reloaded.
+    std::shared_ptr<FXChangeNotifier> getChangeNotifier() const { return notifier; }
+
     // The manager through which "EffectReloaded" is raised; may be empty.
     void setEventManager(boost::shared_ptr<core::event::EventManager> manager);
 
@@ -69,6 +80,7 @@ private:
     std::map<std::string, boost::shared_ptr<FXMaterial>> materials;
     boost::shared_ptr<FXEffect> defaultEffect;
     boost::shared_ptr<core::event::EventManager> eventManager;
+    const std::shared_ptr<FXChangeNotifier> notifier = std::make_shared<FXChangeNotifier>();
 };
 
 } // namespace fx

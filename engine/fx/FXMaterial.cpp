@@ -4,7 +4,9 @@ namespace velmaris {
 namespace engine {
 namespace fx {
 
-FXMaterial::FXMaterial(std::string id_, boost::shared_ptr<FXEffect> effect_) : id(std::move(id_)), effect(std::move(effect_))
+FXMaterial::FXMaterial(std::string id_, boost::shared_ptr<FXEffect> effect_,
+    std::shared_ptr<const FXChangeNotifier> notifier_)
+    : id(std::move(id_)), effect(std::move(effect_)), notifier(std::move(notifier_))
 {
     rebuildParameters();
 }
@@ -24,8 +26,11 @@ boost::shared_ptr<FXMaterialParameter> FXMaterial::getParameterByName(const std:
 
 void FXMaterial::setTechnique(unsigned int index)
 {
-    if (effect && index < effect->getTechniqueCount())
+    if (effect && index < effect->getTechniqueCount()) {
         technique = index;
+        if (notifier)
+            notifier->notify();
+    }
 }
 
 void FXMaterial::rebuildParameters()
@@ -37,8 +42,10 @@ void FXMaterial::rebuildParameters()
             const auto old = getParameterByName(declaration.name);
             if (old && old->getParameterType() == declaration.type)
                 values = old->getParameterValues();
-            rebuilt.push_back(boost::shared_ptr<FXMaterialParameter>(new FXMaterialParameter(
-                declaration.name, declaration.type, declaration.semantic, declaration.annotations, values)));
+            boost::shared_ptr<FXMaterialParameter> parameter(new FXMaterialParameter(
+                declaration.name, declaration.type, declaration.semantic, declaration.annotations, values));
+            parameter->setChangeNotifier(notifier);
+            rebuilt.push_back(parameter);
         }
         if (technique >= effect->getTechniqueCount())
             technique = 0;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <boost/shared_ptr.hpp>
 
 #include "engine/Export.h"
+#include "engine/fx/FXChangeNotifier.h"
 #include "engine/fx/FXEffect.h"
 #include "engine/fx/FXMaterialParameter.h"
 
@@ -18,7 +20,9 @@ namespace fx {
 // FXMaterialParameter per declared parameter, in declaration order.
 class VELMARIS_ENGINE_API FXMaterial {
 public:
-    FXMaterial(std::string id, boost::shared_ptr<FXEffect> effect);
+    // The notifier, when given, is told of technique and parameter changes.
+    FXMaterial(std::string id, boost::shared_ptr<FXEffect> effect,
+        std::shared_ptr<const FXChangeNotifier> notifier = std::shared_ptr<const FXChangeNotifier>());
 
     std::string getID() const { return id; }
     boost::shared_ptr<FXEffect> getFXEffect() const { return effect; }
@@ -40,6 +44,7 @@ private:
     boost::shared_ptr<FXEffect> effect;
     std::vector<boost::shared_ptr<FXMaterialParameter>> parameters;
     std::atomic<unsigned int> technique{0};
+    std::shared_ptr<const FXChangeNotifier> notifier;
 };
 
 } // namespace fx

@@ -34,18 +34,24 @@ bool FXMaterialParameter::setParameterValue(const std::vector<boost::any>& newVa
         else
             return false;
     }
-    std::lock_guard<std::mutex> lock(mutex);
-    values = std::move(kept);
-    ++revision;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        values = std::move(kept);
+        ++revision;
+    }
+    changed();
     return true;
 }
 
 bool FXMaterialParameter::setParameterValue(const std::string& value)
 {
     if (type == "texture" || type == "string") {
-        std::lock_guard<std::mutex> lock(mutex);
-        values.assign(1, boost::any(value));
-        ++revision;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            values.assign(1, boost::any(value));
+            ++revision;
+        }
+        changed();
         return true;
     }
     // Numbers separated by blanks or commas.
@@ -66,9 +72,12 @@ bool FXMaterialParameter::setParameterValue(const std::string& value)
     }
     if (numbers.empty())
         return false;
-    std::lock_guard<std::mutex> lock(mutex);
-    values = std::move(numbers);
-    ++revision;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        values = std::move(numbers);
+        ++revision;
+    }
+    changed();
     return true;
 }
 
@@ -83,6 +92,18 @@ boost::shared_ptr<FXAnnotation> FXMaterialParameter::getAnnotationByName(const s
 boost::shared_ptr<FXAnnotation> FXMaterialParameter::getAnnotationAt(unsigned int index) const
 {
     return index < annotations.size() ? annotations[index] : boost::shared_ptr<FXAnnotation>();
+}
+
+void FXMaterialParameter::setChangeNotifier(std::shared_ptr<const FXChangeNotifier> changeNotifier)
+{
+    notifier = std::move(changeNotifier);
+}
+
+// Outside the value mutex: the listener may read the values.
+void FXMaterialParameter::changed() const
+{
+    if (notifier)
+        notifier->notify();
 }
 
 unsigned long FXMaterialParameter::getRevision() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 
 #include "engine/Export.h"
 #include "engine/fx/FXAnnotation.h"
+#include "engine/fx/FXChangeNotifier.h"
 
 namespace velmaris {
 namespace engine {
@@ -44,7 +46,12 @@ public:
     // Rises on every accepted change; lets a renderer notice changes cheaply.
     unsigned long getRevision() const;
 
+    // Told of every accepted change; may be empty.
+    void setChangeNotifier(std::shared_ptr<const FXChangeNotifier> notifier);
+
 private:
+    void changed() const;
+
     std::string name;
     std::string type;
     std::string semantic;
@@ -52,6 +59,7 @@ private:
     mutable std::mutex mutex; // guards values and revision
     std::vector<boost::any> values;
     unsigned long revision = 0;
+    std::shared_ptr<const FXChangeNotifier> notifier; // set before the parameter is shared
 };
 
 } // namespace fx

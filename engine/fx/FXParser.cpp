@@ -19,6 +19,25 @@ constexpr std::size_t maxParameters = 1024;
 constexpr std::size_t maxAnnotations = 64;
 constexpr std::size_t maxValues = 16;
 
+const char utf8ByteOrderMark[] = "\xEF\xBB\xBF";
+
+bool startsWithByteOrderMark(const std::string& text)
+{
+    return text.compare(0, 3, utf8ByteOrderMark) == 0;
+}
+
+// The byte as it may stand in a log line: printable ASCII as itself, any
+// other byte (control, NUL, high) as \xNN, so a file cannot put terminal
+// control sequences into the log.
+std::string printable(char c)
+{
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f)
+        return std::string(1, c);
+    static const char digits[] = "0123456789abcdef";
+    return std::string("\\x") + digits[byte >> 4] + digits[byte & 0xf];
+}
+
 struct Token {
     enum Kind { End, Identifier, Number, String, Symbol } kind = End;
     std::string text;
@@ -28,7 +47,7 @@ struct Token {
 
 class Lexer {
 public:
-    explicit Lexer(const std::string& text) : text(text) {}
+    explicit Lexer(const std::string& text) : text(text), pos(startsWithByteOrderMark(text) ? 3 : 0) {}
 
     // False with `error` set on a character that starts no token.
     bool next(Token& token, std::string& error)
@@ -94,7 +113,7 @@ public:
             token.text = std::string(1, c);
             return true;
         }
-        error = std::string("unexpected character '") + c + "'";
+        error = "unexpected character '" + printable(c) + "'";
         return false;
     }
 
@@ -128,7 +147,7 @@ private:
     }
 
     const std::string& text;
-    std::size_t pos = 0;
+    std::size_t pos;
     int line = 1;
 };
 
@@ -428,6 +447,11 @@ bool FXParser::parse(const std::string& text, FXEffectDescription& out, std::str
     out = std::move(parsed);
     error.clear();
     return true;
+}
+
+bool FXParser::isEmpty(const std::string& text)
+{
+    return text.empty() || text == utf8ByteOrderMark;
 }
 
 bool FXParser::readFile(const std::string& path, std::string& text, std::string& error)

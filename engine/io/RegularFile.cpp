@@ -61,6 +61,22 @@ bool readRegularFile(const std::string& path, std::size_t maxBytes, std::string&
     return true;
 }
 
+std::string nonRegularKind(const std::string& path)
+{
+    struct stat info;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return std::string();
+    if (S_ISDIR(info.st_mode))
+        return "a directory";
+    if (S_ISFIFO(info.st_mode))
+        return "a FIFO";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return "a device";
+    if (S_ISSOCK(info.st_mode))
+        return "a socket";
+    return "not a regular file";
+}
+
 } // namespace io
 } // namespace engine
 } // namespace velmaris

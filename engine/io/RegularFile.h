@@ -16,6 +16,11 @@ namespace io {
 VELMARIS_ENGINE_API bool readRegularFile(const std::string& path, std::size_t maxBytes, std::string& bytes,
                                          std::string& error);
 
+// What stands at `path` when it is something other than a regular file ("a
+// directory", "a FIFO", "a device", ...); empty for a regular file or
+// nothing at all. Follows links, as opening does.
+VELMARIS_ENGINE_API std::string nonRegularKind(const std::string& path);
+
 } // namespace io
 } // namespace engine
 } // namespace velmaris

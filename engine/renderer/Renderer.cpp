@@ -3,17 +3,15 @@
 #include <Eigen/Geometry>
 #include <Eigen/LU>
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
-#include <QImage>
-
-#include <sys/stat.h>
-
 #include "engine/EngineLog.h"
-#include "engine/io/RegularFile.h"
 #include "engine/renderer/GL.h"
+#include "engine/renderer/detail/MaterialValues.h"
+#include "engine/renderer/detail/PostPasses.h"
 #include "engine/renderer/Projection.h"
+#include "engine/renderer/detail/ShaderProgram.h"
+#include "engine/renderer/detail/TextureCache.h"
 #include "engine/scenegraph/RenderSceneData.h"
 
 namespace velmaris {
@@ -103,157 +101,6 @@ void main()
 }
 )";
 
-const char* const postVertex = R"(#version 120
-varying vec2 vUV;
-void main()
-{
-    vUV = gl_MultiTexCoord0.xy;
-    gl_Position = gl_Vertex;
-}
-)";
-
-const char* const postFragment = R"(#version 120
-uniform sampler2D uScene;
-uniform vec4 uTint;
-uniform float uGray;
-uniform float uVignette;
-varying vec2 vUV;
-void main()
-{
-    vec4 c = texture2D(uScene, vUV);
-    c.rgb *= uTint.rgb;
-    float g = dot(c.rgb, vec3(0.299, 0.587, 0.114));
-    c.rgb = mix(c.rgb, vec3(g), clamp(uGray, 0.0, 1.0));
-    float d = distance(vUV, vec2(0.5));
-    c.rgb *= 1.0 - clamp(uVignette, 0.0, 1.0) * smoothstep(0.3, 0.75, d);
-    gl_FragColor = c;
-}
-)";
-
-GLuint compile(GLenum kind, const char* source)
-{
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {0};
-        glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
-        logEngine("Shader compile failed: ", log);
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-GLuint link(const char* vertex, const char* fragment)
-{
-    const GLuint vs = compile(GL_VERTEX_SHADER, vertex);
-    const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment);
-    if (!vs || !fs) {
-        if (vs)
-            glDeleteShader(vs);
-        if (fs)
-            glDeleteShader(fs);
-        return 0;
-    }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    // Fixed attribute slots, shared by the surface and depth programs.
-    glBindAttribLocation(program, 0, "aPosition");
-    glBindAttribLocation(program, 1, "aNormal");
-    glBindAttribLocation(program, 2, "aTexcoord");
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[2048] = {0};
-        glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
-        logEngine("Program link failed: ", log);
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
-}
-
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-// A material parameter known by one of its semantics, else one of its names
-// (both without regard to case).
-boost::shared_ptr<fx::FXMaterialParameter> findParameter(const fx::FXMaterial& material,
-    std::initializer_list<const char*> semantics, std::initializer_list<const char*> names)
-{
-    const unsigned int n = material.getParameterCount();
-    for (unsigned int i = 0; i < n; ++i) {
-        auto parameter = material.getParameterAt(i);
-        const std::string semantic = lower(parameter->getParameterSemantic());
-        for (const char* s : semantics)
-            if (!semantic.empty() && semantic == s)
-                return parameter;
-    }
-    for (unsigned int i = 0; i < n; ++i) {
-        auto parameter = material.getParameterAt(i);
-        const std::string name = lower(parameter->getParameterName());
-        for (const char* s : names)
-            if (name == s)
-                return parameter;
-    }
-    return boost::shared_ptr<fx::FXMaterialParameter>();
-}
-
-// The parameter's floats into `out` (up to its size); false when none.
-bool readFloats(const boost::shared_ptr<fx::FXMaterialParameter>& parameter, float* out, int size)
-{
-    if (!parameter)
-        return false;
-    const auto values = parameter->getParameterValues();
-    int k = 0;
-    for (const auto& value : values) {
-        if (k >= size)
-            break;
-        if (value.type() != typeid(float))
-            return false;
-        out[k++] = boost::any_cast<float>(value);
-    }
-    return k > 0;
-}
-
-std::string readText(const boost::shared_ptr<fx::FXMaterialParameter>& parameter)
-{
-    if (!parameter)
-        return std::string();
-    const auto values = parameter->getParameterValues();
-    if (values.empty() || values.front().type() != typeid(std::string))
-        return std::string();
-    return boost::any_cast<std::string>(values.front());
-}
-
-// Texture files larger than this are not read.
-constexpr std::size_t maxTextureFileSize = std::size_t(64) << 20;
-
-bool isRegularFile(const std::string& path)
-{
-    struct stat info;
-    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
-}
-
-
-
-
 } // namespace
 
 struct GpuPrimitive {
@@ -296,19 +143,14 @@ struct SurfaceLook {
 
 struct Renderer::GpuState {
     GLuint depth = 0;
-    GLuint post = 0;
     std::map<int, SurfaceProgram> surfaces; // by variant key
     struct {
         GLint model, viewProjection;
     } d{};
-    struct {
-        GLint scene, tint, gray, vignette;
-    } p{};
     std::map<std::string, GpuMesh> meshes;
-    std::map<std::string, GLuint> textures; // by resolved path; 0: could not be read
+    TextureCache textures;
+    PostPasses post;
     fx::FXRenderTarget sceneTarget{fx::FXRenderTarget::Kind::Color};
-    fx::FXRenderTarget pingTarget{fx::FXRenderTarget::Kind::Color};
-    fx::FXRenderTarget pongTarget{fx::FXRenderTarget::Kind::Color};
     unsigned long shadowRevision = ~0ul;
 
     // The frame's view and lights, given to each variant used.
@@ -324,7 +166,6 @@ struct Renderer::GpuState {
     void drawSurfaces(const scenegraph::RenderSceneData& data, fx::FXManager& fxManager, unsigned int& triangles,
         unsigned int& vertices);
     SurfaceLook look(const std::string& materialID, fx::FXManager& fxManager);
-    GLuint texture(const std::string& file, const fx::FXEffect* effect, fx::FXManager& fxManager);
 };
 
 SurfaceProgram* Renderer::GpuState::surface(int lights, bool textured, bool lit)
@@ -338,7 +179,7 @@ SurfaceProgram* Renderer::GpuState::surface(int lights, bool textured, bool lit)
                                (textured ? "1" : "0") + "\n#define LIT " + (lit ? "1" : "0") + "\n";
     const std::string fragment = header + surfaceFragment;
     SurfaceProgram& program = surfaces[key]; // a failed build is remembered as 0
-    program.id = link(surfaceVertex, fragment.c_str());
+    program.id = linkProgram(surfaceVertex, fragment.c_str());
     if (!program.id)
         return nullptr;
     const GLuint id = program.id;
@@ -364,20 +205,16 @@ bool Renderer::init()
 {
     if (inited)
         return true;
-    gpu->depth = link(depthVertex, depthFragment);
-    gpu->post = link(postVertex, postFragment);
+    gpu->depth = linkProgram(depthVertex, depthFragment);
+    const bool post = gpu->post.init();
     // The variant every scene without lights of its own starts with.
-    if (!gpu->depth || !gpu->post || !gpu->surface(1, false, true)) {
+    if (!gpu->depth || !post || !gpu->surface(1, false, true)) {
         logEngine("Renderer: the GL programs could not be built");
         release();
         return false;
     }
     gpu->d.model = glGetUniformLocation(gpu->depth, "uModel");
     gpu->d.viewProjection = glGetUniformLocation(gpu->depth, "uViewProjection");
-    gpu->p.scene = glGetUniformLocation(gpu->post, "uScene");
-    gpu->p.tint = glGetUniformLocation(gpu->post, "uTint");
-    gpu->p.gray = glGetUniformLocation(gpu->post, "uGray");
-    gpu->p.vignette = glGetUniformLocation(gpu->post, "uVignette");
     inited = true;
     return true;
 }
@@ -390,20 +227,14 @@ void Renderer::release()
     gpu->surfaces.clear();
     if (gpu->depth)
         glDeleteProgram(gpu->depth);
-    if (gpu->post)
-        glDeleteProgram(gpu->post);
-    gpu->depth = gpu->post = 0;
+    gpu->depth = 0;
+    gpu->post.release();
     for (auto& entry : gpu->meshes)
         for (GpuPrimitive& primitive : entry.second.primitives)
             freeBuffers(primitive);
     gpu->meshes.clear();
-    for (auto& entry : gpu->textures)
-        if (entry.second)
-            glDeleteTextures(1, &entry.second);
-    gpu->textures.clear();
+    gpu->textures.release();
     gpu->sceneTarget.release();
-    gpu->pingTarget.release();
-    gpu->pongTarget.release();
     gpu->shadowRevision = ~0ul;
     inited = false;
 }
@@ -415,50 +246,6 @@ unsigned int Renderer::getBufferCount() const
         for (const GpuPrimitive& primitive : entry.second.primitives)
             count += primitive.buffer ? 1u : 0u;
     return count;
-}
-
-GLuint Renderer::GpuState::texture(const std::string& file, const fx::FXEffect* effect, fx::FXManager& fxManager)
-{
-    if (file.empty())
-        return 0;
-    std::vector<std::string> candidates{file};
-    if (file[0] != '/') {
-        if (effect && !effect->getResolvedFileName().empty())
-            candidates.push_back(folderOf(effect->getResolvedFileName()) + "/" + file);
-        for (const std::string& folder : fxManager.getSearchPaths())
-            candidates.push_back(folder + "/" + file);
-    }
-    std::string resolved;
-    for (const std::string& candidate : candidates)
-        if (isRegularFile(candidate)) {
-            resolved = candidate;
-            break;
-        }
-    const std::string key = resolved.empty() ? file : resolved;
-    auto found = textures.find(key);
-    if (found != textures.end())
-        return found->second;
-    GLuint name = 0;
-    QImage image;
-    std::string bytes, error;
-    if (!resolved.empty() && io::readRegularFile(resolved, maxTextureFileSize, bytes, error) &&
-        image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) {
-        const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888).mirrored();
-        glGenTextures(1, &name);
-        glBindTexture(GL_TEXTURE_2D, name);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba.width(), rgba.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-            rgba.constBits());
-        glBindTexture(GL_TEXTURE_2D, 0);
-    } else {
-        logEngine("Texture \"", file, "\" could not be read");
-    }
-    textures[key] = name; // a failed file is not tried again every frame
-    return name;
 }
 
 SurfaceLook Renderer::GpuState::look(const std::string& materialID, fx::FXManager& fxManager)
@@ -475,7 +262,7 @@ SurfaceLook Renderer::GpuState::look(const std::string& materialID, fx::FXManage
     const std::string file =
         readText(findParameter(*material, {"diffusemap", "diffusetexture"}, {"diffusetexture", "diffusemap", "texture"}));
     if (!file.empty())
-        look.texture = texture(file, material->getFXEffect().get(), fxManager);
+        look.texture = textures.texture(file, material->getFXEffect().get(), fxManager);
     if (auto effect = material->getFXEffect())
         look.lit = lower(effect->getTechniqueNameAt(material->getTechnique())).find("unlit") == std::string::npos;
     return look;
@@ -580,15 +367,84 @@ void Renderer::GpuState::drawSurfaces(const scenegraph::RenderSceneData& data, f
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
-void Renderer::render(scenegraph::RenderSceneGraph& sceneGraph, fx::FXManager& fxManager, fx::FXPipeline& pipeline,
-    const FrameView& frame, fx::FXRenderTarget& target, const Eigen::Vector4f& background)
-{
-    if (!inited || !target.getFramebufferID())
-        return;
-    scenegraph::RenderSceneData& data = sceneGraph.getData();
+namespace {
 
-    // Upload what changed since the last frame; the copies' arrays are then
-    // released, the buffers hold them.
+// The GL state the renderer changes, saved when made and given back when it
+// goes: saving every attribute costs more than the few the renderer touches.
+class SavedGLState {
+public:
+    SavedGLState()
+    {
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        glGetIntegerv(GL_DEPTH_FUNC, &depthFunc);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+        depthTest = glIsEnabled(GL_DEPTH_TEST);
+        blend = glIsEnabled(GL_BLEND);
+        cull = glIsEnabled(GL_CULL_FACE);
+    }
+    ~SavedGLState()
+    {
+        glUseProgram(static_cast<GLuint>(program));
+        glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+        glClearColor(clear[0], clear[1], clear[2], clear[3]);
+        glDepthFunc(static_cast<GLenum>(depthFunc));
+        glDepthMask(depthMask);
+        glActiveTexture(static_cast<GLenum>(activeTexture));
+        (depthTest ? glEnable : glDisable)(GL_DEPTH_TEST);
+        (blend ? glEnable : glDisable)(GL_BLEND);
+        (cull ? glEnable : glDisable)(GL_CULL_FACE);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    }
+    SavedGLState(const SavedGLState&) = delete;
+    SavedGLState& operator=(const SavedGLState&) = delete;
+
+private:
+    GLint framebuffer = 0;
+    GLint program = 0;
+    GLint viewport[4] = {0, 0, 0, 0};
+    GLfloat clear[4] = {0, 0, 0, 0};
+    GLint depthFunc = GL_LESS;
+    GLboolean depthMask = GL_TRUE;
+    GLint activeTexture = GL_TEXTURE0;
+    GLboolean depthTest = GL_FALSE;
+    GLboolean blend = GL_FALSE;
+    GLboolean cull = GL_FALSE;
+};
+
+// The light's view for its shadow map, around the scene's bounds.
+Eigen::Matrix4f shadowMatrix(const scenegraph::RenderLightData& source, const Eigen::Vector3f& center, float radius)
+{
+    if (source.type == 1) {
+        const Eigen::Vector3f eye = center - source.direction * (2.0f * radius);
+        return orthographic(radius, radius, 0.01f * radius, 4.0f * radius) * lookAt(eye, center, Eigen::Vector3f::UnitY());
+    }
+    const float distance = (source.position - center).norm();
+    const float fov = distance > radius * 1.05f ? 2.0f * std::asin(radius / distance) * 180.0f / 3.14159265f : 120.0f;
+    const float znear = std::max(distance - radius, 0.01f * radius);
+    return perspective(std::min(fov * 1.1f, 150.0f), 1.0f, znear, distance + radius) *
+           lookAt(source.position, distance > 0.0f ? center : Eigen::Vector3f(source.position + source.direction),
+               Eigen::Vector3f::UnitY());
+}
+
+std::vector<boost::shared_ptr<fx::FXSceneEffect>> enabledPasses(const fx::FXPipeline& pipeline)
+{
+    std::vector<boost::shared_ptr<fx::FXSceneEffect>> passes;
+    for (const auto& effect : pipeline.getEffects())
+        if (effect && effect->isEnabled() && effect->getFXMaterial())
+            passes.push_back(effect);
+    return passes;
+}
+
+} // namespace
+
+// Upload what changed since the last frame; the window releases the
+// copies' arrays afterwards (its picking may still need them).
+void Renderer::uploadMeshes(const scenegraph::RenderSceneData& data)
+{
     for (auto it = gpu->meshes.begin(); it != gpu->meshes.end();) {
         if (data.meshes.count(it->first)) {
             ++it;
@@ -606,7 +462,7 @@ void Renderer::render(scenegraph::RenderSceneGraph& sceneGraph, fx::FXManager& f
             freeBuffers(primitive);
         mesh.primitives.assign(entry.second.primitives.size(), GpuPrimitive());
         for (std::size_t p = 0; p < entry.second.primitives.size(); ++p) {
-            scenegraph::RenderPrimitive& source = entry.second.primitives[p];
+            const scenegraph::RenderPrimitive& source = entry.second.primitives[p];
             if (source.indices.empty() || source.vertices.empty())
                 continue;
             GpuPrimitive& primitive = mesh.primitives[p];
@@ -620,99 +476,64 @@ void Renderer::render(scenegraph::RenderSceneGraph& sceneGraph, fx::FXManager& f
                 source.indices.data(), GL_STATIC_DRAW);
             primitive.corners = static_cast<GLsizei>(source.indices.size());
             ++uploads;
-            std::vector<float>().swap(source.vertices);
-            std::vector<std::uint32_t>().swap(source.indices);
         }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         mesh.revision = entry.second.revision;
     }
+}
 
-    GLint previousFramebuffer = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFramebuffer);
-    GLint previousProgram = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &previousProgram);
-    // The state changed here, given back at the end: pushing every attribute
-    // costs more than the few the renderer touches.
-    GLint previousViewport[4] = {0, 0, 0, 0};
-    glGetIntegerv(GL_VIEWPORT, previousViewport);
-    GLfloat previousClear[4] = {0, 0, 0, 0};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, previousClear);
-    GLint previousDepthFunc = GL_LESS;
-    glGetIntegerv(GL_DEPTH_FUNC, &previousDepthFunc);
-    GLboolean previousDepthMask = GL_TRUE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &previousDepthMask);
-    GLint previousActiveTexture = GL_TEXTURE0;
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &previousActiveTexture);
-    const GLboolean depthTest = glIsEnabled(GL_DEPTH_TEST);
-    const GLboolean blend = glIsEnabled(GL_BLEND);
-    const GLboolean cull = glIsEnabled(GL_CULL_FACE);
-
+// Shadow maps, rendered again only when the scene or its lights changed.
+void Renderer::renderShadowMaps(const scenegraph::RenderSceneData& data, light::LightManager& lights)
+{
+    if (gpu->shadowRevision == data.revision)
+        return;
     const Eigen::Vector3f center = 0.5f * (data.boundsMin + data.boundsMax);
     const float radius = std::max(0.5f * (data.boundsMax - data.boundsMin).norm(), 1e-3f);
-
-    // Shadow maps, rendered again only when the scene or its lights changed.
-    light::LightManager& lights = *sceneGraph.getLightManager();
-    if (gpu->shadowRevision != data.revision) {
-        std::vector<std::string> ids;
-        for (const auto& light : data.lights)
-            ids.push_back(light.id);
-        lights.retain(ids);
-        glUseProgram(gpu->depth);
-        glEnableVertexAttribArray(0);
-        glDisableVertexAttribArray(1);
-        glDisableVertexAttribArray(2);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glDisable(GL_BLEND);
-        glDisable(GL_CULL_FACE);
-        for (std::size_t i = 0; i < data.lights.size(); ++i) {
-            const auto& source = data.lights[i];
-            auto light = lights.getLightAt(static_cast<unsigned int>(i));
-            light->set(static_cast<light::RenderLight::Type>(std::min(std::max(source.type, 0), 3)), source.color,
-                source.position, source.direction);
-            if (source.type == 0) {
-                light->setShadowMap(light->getShadowMap(), false); // ambient light: nothing to cast
-                continue;
-            }
-            Eigen::Matrix4f matrix;
-            if (source.type == 1) {
-                const Eigen::Vector3f eye = center - source.direction * (2.0f * radius);
-                matrix = orthographic(radius, radius, 0.01f * radius, 4.0f * radius) *
-                         lookAt(eye, center, Eigen::Vector3f::UnitY());
-            } else {
-                const float distance = (source.position - center).norm();
-                const float fov = distance > radius * 1.05f ? 2.0f * std::asin(radius / distance) * 180.0f / 3.14159265f
-                                                            : 120.0f;
-                const float znear = std::max(distance - radius, 0.01f * radius);
-                matrix = perspective(std::min(fov * 1.1f, 150.0f), 1.0f, znear, distance + radius) *
-                         lookAt(source.position, distance > 0.0f ? center : Eigen::Vector3f(source.position + source.direction),
-                             Eigen::Vector3f::UnitY());
-            }
-            light->setShadowMatrix(matrix);
-            boost::shared_ptr<fx::FXRenderTarget> map = light->getShadowMap();
-            if (!map)
-                map.reset(new fx::FXRenderTarget(fx::FXRenderTarget::Kind::Depth));
-            if (!map->resize(shadowMapSize, shadowMapSize)) {
-                light->setShadowMap(map, false);
-                continue;
-            }
-            map->bind();
-            glClear(GL_DEPTH_BUFFER_BIT);
-            gpu->drawDepth(data, matrix);
-            light->setShadowMap(map, true);
+    std::vector<std::string> ids;
+    for (const auto& light : data.lights)
+        ids.push_back(light.id);
+    lights.retain(ids);
+    glUseProgram(gpu->depth);
+    glEnableVertexAttribArray(0);
+    glDisableVertexAttribArray(1);
+    glDisableVertexAttribArray(2);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    for (std::size_t i = 0; i < data.lights.size(); ++i) {
+        const auto& source = data.lights[i];
+        auto light = lights.getLightAt(static_cast<unsigned int>(i));
+        light->set(static_cast<light::RenderLight::Type>(std::min(std::max(source.type, 0), 3)), source.color,
+            source.position, source.direction);
+        if (source.type == 0) {
+            light->setShadowMap(light->getShadowMap(), false); // ambient light: nothing to cast
+            continue;
         }
-        gpu->shadowRevision = data.revision;
+        const Eigen::Matrix4f matrix = shadowMatrix(source, center, radius);
+        light->setShadowMatrix(matrix);
+        boost::shared_ptr<fx::FXRenderTarget> map = light->getShadowMap();
+        if (!map)
+            map.reset(new fx::FXRenderTarget(fx::FXRenderTarget::Kind::Depth));
+        if (!map->resize(shadowMapSize, shadowMapSize)) {
+            light->setShadowMap(map, false);
+            continue;
+        }
+        map->bind();
+        glClear(GL_DEPTH_BUFFER_BIT);
+        gpu->drawDepth(data, matrix);
+        light->setShadowMap(map, true);
     }
+    gpu->shadowRevision = data.revision;
+}
 
-    // The scene, into the target or, with full-screen passes, into the
-    // scene target they read.
-    std::vector<boost::shared_ptr<fx::FXSceneEffect>> passes;
-    for (const auto& effect : pipeline.getEffects())
-        if (effect && effect->isEnabled() && effect->getFXMaterial())
-            passes.push_back(effect);
+// The scene goes into the target or, with full-screen passes, into the
+// scene target they read.
+void Renderer::beginScene(bool withPasses, fx::FXRenderTarget& target, const Eigen::Vector4f& background)
+{
     fx::FXRenderTarget* sceneOut = &target;
-    if (!passes.empty()) {
+    if (withPasses) {
         gpu->sceneTarget.resize(target.getWidth(), target.getHeight());
         sceneOut = &gpu->sceneTarget;
     }
@@ -728,7 +549,12 @@ void Renderer::render(scenegraph::RenderSceneGraph& sceneGraph, fx::FXManager& f
     glEnableVertexAttribArray(0);
     glEnableVertexAttribArray(1);
     glEnableVertexAttribArray(2);
+}
 
+// The frame's view and lights, which each surface program variant takes
+// once a frame.
+void Renderer::packFrame(const scenegraph::RenderSceneData& data, const FrameView& frame)
+{
     ++gpu->frame;
     gpu->viewProjection = frame.projection * frame.view;
     gpu->eye = frame.eye;
@@ -767,66 +593,34 @@ void Renderer::render(scenegraph::RenderSceneGraph& sceneGraph, fx::FXManager& f
         count = 1;
     }
     gpu->lightCount = count;
+}
 
+void Renderer::drawScene(const scenegraph::RenderSceneData& data, fx::FXManager& fxManager)
+{
     unsigned int frameTriangles = 0, frameVertices = 0;
     gpu->drawSurfaces(data, fxManager, frameTriangles, frameVertices);
     triangles = frameTriangles;
     vertices = frameVertices;
-
     glDisableVertexAttribArray(0);
     glDisableVertexAttribArray(1);
     glDisableVertexAttribArray(2);
     glBindTexture(GL_TEXTURE_2D, 0);
+}
 
-    // Full-screen passes: scene -> ping -> pong ... -> target.
-    if (!passes.empty()) {
-        glUseProgram(gpu->post);
-        glDisable(GL_DEPTH_TEST);
-        glUniform1i(gpu->p.scene, 0);
-        const fx::FXRenderTarget* source = &gpu->sceneTarget;
-        for (std::size_t i = 0; i < passes.size(); ++i) {
-            fx::FXRenderTarget* out = &target;
-            if (i + 1 < passes.size()) {
-                out = (i % 2 == 0) ? &gpu->pingTarget : &gpu->pongTarget;
-                out->resize(target.getWidth(), target.getHeight());
-            }
-            const fx::FXMaterial& material = *passes[i]->getFXMaterial();
-            float tint[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-            float gray = 0.0f, vignette = 0.0f;
-            readFloats(findParameter(material, {"tint"}, {"tint", "tintcolor"}), tint, 4);
-            readFloats(findParameter(material, {"grayscale"}, {"grayscale", "greyscale", "desaturate"}), &gray, 1);
-            readFloats(findParameter(material, {"vignette"}, {"vignette"}), &vignette, 1);
-            out->bind();
-            glUniform4fv(gpu->p.tint, 1, tint);
-            glUniform1f(gpu->p.gray, gray);
-            glUniform1f(gpu->p.vignette, vignette);
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, source->getTextureID());
-            glBegin(GL_QUADS);
-            glTexCoord2f(0.0f, 0.0f);
-            glVertex2f(-1.0f, -1.0f);
-            glTexCoord2f(1.0f, 0.0f);
-            glVertex2f(1.0f, -1.0f);
-            glTexCoord2f(1.0f, 1.0f);
-            glVertex2f(1.0f, 1.0f);
-            glTexCoord2f(0.0f, 1.0f);
-            glVertex2f(-1.0f, 1.0f);
-            glEnd();
-            source = out;
-        }
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
-
-    glUseProgram(static_cast<GLuint>(previousProgram));
-    glViewport(previousViewport[0], previousViewport[1], previousViewport[2], previousViewport[3]);
-    glClearColor(previousClear[0], previousClear[1], previousClear[2], previousClear[3]);
-    glDepthFunc(static_cast<GLenum>(previousDepthFunc));
-    glDepthMask(previousDepthMask);
-    glActiveTexture(static_cast<GLenum>(previousActiveTexture));
-    (depthTest ? glEnable : glDisable)(GL_DEPTH_TEST);
-    (blend ? glEnable : glDisable)(GL_BLEND);
-    (cull ? glEnable : glDisable)(GL_CULL_FACE);
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFramebuffer));
+void Renderer::render(scenegraph::RenderSceneGraph& sceneGraph, fx::FXManager& fxManager, fx::FXPipeline& pipeline,
+    const FrameView& frame, fx::FXRenderTarget& target, const Eigen::Vector4f& background)
+{
+    if (!inited || !target.getFramebufferID())
+        return;
+    scenegraph::RenderSceneData& data = sceneGraph.getData();
+    uploadMeshes(data);
+    const SavedGLState saved;
+    renderShadowMaps(data, *sceneGraph.getLightManager());
+    const std::vector<boost::shared_ptr<fx::FXSceneEffect>> passes = enabledPasses(pipeline);
+    beginScene(!passes.empty(), target, background);
+    packFrame(data, frame);
+    drawScene(data, fxManager);
+    gpu->post.run(passes, gpu->sceneTarget, target);
 }
 
 } // namespace renderer

@@ -59,6 +59,13 @@ public:
     struct GpuState;
 
 private:
+    // The steps of render, in order.
+    void uploadMeshes(const scenegraph::RenderSceneData& data);
+    void renderShadowMaps(const scenegraph::RenderSceneData& data, light::LightManager& lights);
+    void beginScene(bool withPasses, fx::FXRenderTarget& target, const Eigen::Vector4f& background);
+    void packFrame(const scenegraph::RenderSceneData& data, const FrameView& frame);
+    void drawScene(const scenegraph::RenderSceneData& data, fx::FXManager& fxManager);
+
     std::unique_ptr<GpuState> gpu;
     bool inited = false;
     unsigned int triangles = 0;

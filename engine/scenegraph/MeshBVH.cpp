@@ -58,7 +58,7 @@ inline bool triangleHit(const float* c, const Eigen::Vector3f& o, const Eigen::V
 }
 } // namespace
 
-MeshBVH::MeshBVH(const RenderMesh& mesh)
+MeshBVH::MeshBVH(const RenderMesh& mesh, const std::atomic<bool>* cancel)
 {
     std::size_t total = 0;
     for (const RenderPrimitive& primitive : mesh.primitives)
@@ -85,7 +85,7 @@ MeshBVH::MeshBVH(const RenderMesh& mesh)
     if (!refs.empty()) {
         nodes.reserve(2 * refs.size() / leafSize + 1);
         nodes.push_back(Node());
-        build(0, 0, static_cast<std::uint32_t>(refs.size()), centroids, lows, highs);
+        build(0, 0, static_cast<std::uint32_t>(refs.size()), centroids, lows, highs, cancel);
     }
     corners.resize(9 * refs.size());
     for (std::size_t i = 0; i < refs.size(); ++i) {
@@ -96,7 +96,7 @@ MeshBVH::MeshBVH(const RenderMesh& mesh)
 }
 
 void MeshBVH::build(std::uint32_t node, std::uint32_t first, std::uint32_t count, std::vector<Eigen::Vector3f>& centroids,
-    std::vector<Eigen::Vector3f>& lows, std::vector<Eigen::Vector3f>& highs)
+    std::vector<Eigen::Vector3f>& lows, std::vector<Eigen::Vector3f>& highs, const std::atomic<bool>* cancel)
 {
     // An explicit stack: a degenerate split cannot exhaust the call stack.
     struct Task {
@@ -104,6 +104,8 @@ void MeshBVH::build(std::uint32_t node, std::uint32_t first, std::uint32_t count
     };
     std::vector<Task> tasks(1, Task{node, first, count});
     while (!tasks.empty()) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            return;
         const Task task = tasks.back();
         tasks.pop_back();
         Eigen::Vector3f low = lows[task.first], high = highs[task.first];

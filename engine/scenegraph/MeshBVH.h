@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -24,7 +25,9 @@ public:
         unsigned int ref = 0;      // for cornersOf
     };
 
-    explicit MeshBVH(const RenderMesh& mesh);
+    // Reads the mesh's triangle arrays. A build stopped through `cancel`
+    // leaves an incomplete hierarchy, to be thrown away.
+    explicit MeshBVH(const RenderMesh& mesh, const std::atomic<bool>* cancel = nullptr);
 
     // Nearest hit with t >= 0 and t < maxT.
     Hit intersect(const Eigen::Vector3f& origin, const Eigen::Vector3f& direction, float maxT) const;
@@ -45,7 +48,7 @@ private:
     };
 
     void build(std::uint32_t node, std::uint32_t first, std::uint32_t count, std::vector<Eigen::Vector3f>& centroids,
-        std::vector<Eigen::Vector3f>& lows, std::vector<Eigen::Vector3f>& highs);
+        std::vector<Eigen::Vector3f>& lows, std::vector<Eigen::Vector3f>& highs, const std::atomic<bool>* cancel);
     std::vector<Node> nodes;
     std::vector<Ref> refs;
     // The corners of refs[i] at 9 * i, in the order of refs, so that a leaf

@@ -15,14 +15,24 @@ namespace velmaris {
 namespace engine {
 namespace scenegraph {
 
-void ScenePicker::prepare(RenderSceneData& data)
+namespace scenepicker {
+
+void prepare(RenderSceneData& data)
 {
     for (auto& entry : data.meshes)
         if (!entry.second.bvh)
             entry.second.bvh = std::make_shared<MeshBVH>(entry.second);
 }
 
-ScenePick ScenePicker::pick(const RenderSceneData& data, const Eigen::Vector3f& origin, const Eigen::Vector3f& rawDirection)
+bool isReady(const RenderSceneData& data)
+{
+    for (const auto& entry : data.meshes)
+        if (!entry.second.bvh)
+            return false;
+    return true;
+}
+
+ScenePick pick(const RenderSceneData& data, const Eigen::Vector3f& origin, const Eigen::Vector3f& rawDirection)
 {
     ScenePick best;
     if (!(rawDirection.norm() > 0.0f))
@@ -84,6 +94,7 @@ ScenePick ScenePicker::pick(const RenderSceneData& data, const Eigen::Vector3f& 
     return best;
 }
 
+} // namespace scenepicker
 } // namespace scenegraph
 } // namespace engine
 } // namespace velmaris

@@ -21,15 +21,20 @@ struct VELMARIS_ENGINE_API ScenePick {
 };
 
 // Casts world-space rays against the copied scene (GL-free).
-class VELMARIS_ENGINE_API ScenePicker {
-public:
-    // Builds the hierarchy of every mesh that has none (after a copy).
-    static void prepare(RenderSceneData& data);
-    // The nearest hit in front of the origin. Each node's instances are
-    // searched through their mesh's hierarchy in model space; the winner is
-    // confirmed with the scene's own Triangle and Ray in world space.
-    static ScenePick pick(const RenderSceneData& data, const Eigen::Vector3f& origin, const Eigen::Vector3f& direction);
-};
+namespace scenepicker {
+
+// Builds the hierarchy of every mesh that has none (after a copy), from the
+// meshes' triangle arrays.
+VELMARIS_ENGINE_API void prepare(RenderSceneData& data);
+// True when every mesh has its hierarchy, so that pick sees them all.
+VELMARIS_ENGINE_API bool isReady(const RenderSceneData& data);
+// The nearest hit in front of the origin. Each node's instances are
+// searched through their mesh's hierarchy in model space; the winner is
+// confirmed with the scene's own Triangle and Ray in world space.
+VELMARIS_ENGINE_API ScenePick pick(const RenderSceneData& data, const Eigen::Vector3f& origin,
+    const Eigen::Vector3f& direction);
+
+} // namespace scenepicker
 
 } // namespace scenegraph
 } // namespace engine

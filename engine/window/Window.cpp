@@ -2,6 +2,7 @@
 
 #include <Eigen/Geometry>
 #include <Eigen/LU>
+#include <atomic>
 #include <cmath>
 #include <deque>
 #include <locale>
@@ -16,6 +17,8 @@
 #include "engine/EngineLog.h"
 #include "engine/renderer/Projection.h"
 #include "engine/renderer/Renderer.h"
+#include "engine/scenegraph/HierarchyBuilder.h"
+#include "engine/scenegraph/MeshBVH.h"
 #include "engine/scenegraph/RenderSceneData.h"
 #include "engine/scenegraph/RenderSceneGraph.h"
 #include "engine/scenegraph/SceneCopy.h"
@@ -42,6 +45,58 @@ struct PickRequest {
     int y;
     std::string tag;
 };
+
+// A pick taken in at an update: its ray as seen then, answered once every
+// mesh has its picking hierarchy.
+struct WaitingPick {
+    bool valid = false; // false: no ray (a singular view), a miss
+    Eigen::Vector3f origin{0.0f, 0.0f, 0.0f};
+    Eigen::Vector3f direction{0.0f, 0.0f, -1.0f};
+    std::string tag;
+};
+
+// Meshes up to this many triangles get their picking hierarchy at once, in
+// the update that copied them (some milliseconds at most); larger ones on
+// the window's worker, from the arrays the renderer has uploaded.
+constexpr unsigned int hierarchyAtOnceTriangles = 1u << 15;
+
+unsigned int triangleCount(const scenegraph::RenderMesh& mesh)
+{
+    unsigned int total = 0;
+    for (const scenegraph::RenderPrimitive& primitive : mesh.primitives)
+        total += primitive.triangleCount();
+    return total;
+}
+
+bool hasArrays(const scenegraph::RenderMesh& mesh)
+{
+    for (const scenegraph::RenderPrimitive& primitive : mesh.primitives)
+        if (!primitive.vertices.empty() || !primitive.indices.empty())
+            return true;
+    return false;
+}
+
+// What the hierarchy builder needs of a mesh: its primitives' arrays.
+std::unique_ptr<scenegraph::RenderMesh> arraysOf(scenegraph::RenderMesh& mesh, bool move)
+{
+    std::unique_ptr<scenegraph::RenderMesh> arrays(new scenegraph::RenderMesh);
+    arrays->id = mesh.id;
+    arrays->revision = mesh.revision;
+    arrays->primitives.resize(mesh.primitives.size());
+    for (std::size_t p = 0; p < mesh.primitives.size(); ++p) {
+        scenegraph::RenderPrimitive& from = mesh.primitives[p];
+        scenegraph::RenderPrimitive& to = arrays->primitives[p];
+        to.triangles = from.triangles;
+        if (move) {
+            to.vertices.swap(from.vertices);
+            to.indices.swap(from.indices);
+        } else {
+            to.vertices = from.vertices;
+            to.indices = from.indices;
+        }
+    }
+    return arrays;
+}
 
 // Held jointly by the window and, weakly, by its layout's pick callback: a
 // layout kept past the window's end then drops its requests.
@@ -110,9 +165,132 @@ struct Window::Impl {
     Eigen::Matrix4f seededWorld = Eigen::Matrix4f::Identity();
     Eigen::Vector3f seededMin{0.0f, 0.0f, 0.0f}, seededMax{0.0f, 0.0f, 0.0f};
 
+    std::deque<WaitingPick> waitingPicks;
+    // Read by the hierarchy builder's worker: a finished hierarchy asks for
+    // a repaint only while picks wait for it.
+    std::atomic<bool> picksWaiting{false};
+
     void seedCamera();
     renderer::FrameView frameView() const;
+    WaitingPick takePick(int x, int y) const;
+    PickResult answer(const WaitingPick& pick) const;
+    void installBuiltHierarchies();
+    void buildSmallHierarchies();
+    void queueHierarchies(bool copyArrays);
+    void releaseArrays();
+    void answerWaitingPicks(Window& window);
+
+    // Last, so that its worker is stopped and joined before the rest goes.
+    scenegraph::HierarchyBuilder hierarchies;
 };
+
+void Window::Impl::installBuiltHierarchies()
+{
+    scenegraph::RenderSceneData& data = renderScene->getData();
+    for (scenegraph::HierarchyBuilder::Built& built : hierarchies.takeBuilt()) {
+        auto mesh = data.meshes.find(built.meshID);
+        // A mesh copied anew meanwhile waits for the hierarchy of its new arrays.
+        if (mesh != data.meshes.end() && mesh->second.revision == built.revision && !mesh->second.bvh)
+            mesh->second.bvh = std::move(built.bvh);
+    }
+}
+
+void Window::Impl::buildSmallHierarchies()
+{
+    for (auto& entry : renderScene->getData().meshes) {
+        scenegraph::RenderMesh& mesh = entry.second;
+        if (!mesh.bvh && triangleCount(mesh) <= hierarchyAtOnceTriangles)
+            mesh.bvh = std::make_shared<scenegraph::MeshBVH>(mesh);
+    }
+}
+
+void Window::Impl::queueHierarchies(bool copyArrays)
+{
+    for (auto& entry : renderScene->getData().meshes) {
+        scenegraph::RenderMesh& mesh = entry.second;
+        if (!mesh.bvh && hasArrays(mesh) && !hierarchies.isPending(mesh.id, mesh.revision))
+            hierarchies.queue(arraysOf(mesh, !copyArrays));
+    }
+}
+
+void Window::Impl::releaseArrays()
+{
+    // Every mesh is uploaded now: the arrays go to the hierarchy builder
+    // where a hierarchy is still to be made, else they are freed.
+    queueHierarchies(false);
+    for (auto& entry : renderScene->getData().meshes)
+        for (scenegraph::RenderPrimitive& primitive : entry.second.primitives) {
+            std::vector<float>().swap(primitive.vertices);
+            std::vector<std::uint32_t>().swap(primitive.indices);
+        }
+}
+
+WaitingPick Window::Impl::takePick(int x, int y) const
+{
+    WaitingPick pick;
+    const renderer::FrameView frame = frameView();
+    Eigen::Matrix4f inverse;
+    bool invertible = false;
+    (frame.projection * frame.view).computeInverseWithCheck(inverse, invertible);
+    if (!invertible)
+        return pick;
+    const float nx = 2.0f * (static_cast<float>(x) + 0.5f) / static_cast<float>(size.x()) - 1.0f;
+    const float ny = 2.0f * (static_cast<float>(y) + 0.5f) / static_cast<float>(size.y()) - 1.0f;
+    const Eigen::Vector4f nearPoint = inverse * Eigen::Vector4f(nx, ny, -1.0f, 1.0f);
+    const Eigen::Vector4f farPoint = inverse * Eigen::Vector4f(nx, ny, 1.0f, 1.0f);
+    if (nearPoint.w() == 0.0f || farPoint.w() == 0.0f)
+        return pick;
+    const Eigen::Vector3f from = nearPoint.head<3>() / nearPoint.w();
+    const Eigen::Vector3f to = farPoint.head<3>() / farPoint.w();
+    // From the eye for a perspective view; from the near plane otherwise.
+    const scenegraph::RenderCamera& camera = renderScene->getData().camera;
+    pick.origin = camera.valid && camera.orthographic ? from : frame.eye;
+    pick.direction = to - pick.origin;
+    pick.valid = true;
+    return pick;
+}
+
+PickResult Window::Impl::answer(const WaitingPick& pick) const
+{
+    PickResult result;
+    if (!pick.valid)
+        return result;
+    const scenegraph::ScenePick hit = scenegraph::scenepicker::pick(renderScene->getData(), pick.origin, pick.direction);
+    if (!hit.hit)
+        return result;
+    result.hit = true;
+    result.nodeID = hit.nodeID;
+    result.instanceIndex = hit.instanceIndex;
+    result.primitiveIndex = hit.primitiveIndex;
+    result.triangleIndex = hit.faceIndex;
+    result.distance = hit.distance;
+    return result;
+}
+
+void Window::Impl::answerWaitingPicks(Window& window)
+{
+    if (waitingPicks.empty())
+        return;
+    if (!scenegraph::scenepicker::isReady(renderScene->getData())) {
+        picksWaiting = true;
+        // Before the first render nothing has handed the arrays over yet.
+        queueHierarchies(true);
+        return;
+    }
+    picksWaiting = false;
+    std::deque<WaitingPick> picks;
+    picks.swap(waitingPicks);
+    for (const WaitingPick& pick : picks) {
+        const PickResult result = answer(pick);
+        if (!result.hit)
+            continue;
+        std::ostringstream text;
+        text.imbue(std::locale::classic());
+        text << result.nodeID << ',' << result.instanceIndex << ',' << result.primitiveIndex << ','
+             << result.triangleIndex << ',' << result.distance << ',' << pick.tag;
+        window.triggerEvent("ObjectPicked", text.str());
+    }
+}
 
 void Window::Impl::seedCamera()
 {
@@ -180,6 +358,12 @@ Window::Window(boost::shared_ptr<core::event::EventManager> manager, std::string
     impl->logicManager->addInputHandler(impl->cameraHandler);
     boost::shared_ptr<Viewport> viewport(new Viewport(impl->renderer));
     Impl* state = impl.get();
+    // Tells the view a queued change waits; the manager may outlive us.
+    const std::shared_ptr<fx::FXChangeNotifier> changes = impl->fxManager->getChangeNotifier();
+    impl->hierarchies.setBuiltCallback([state, changes] {
+        if (state->picksWaiting)
+            changes->notify();
+    });
     const std::weak_ptr<PickQueue> pickQueue = impl->pickQueue;
     impl->layout.reset(new Layout(viewport, [pickQueue](int x, int y, const std::string& tag) {
         const std::shared_ptr<PickQueue> queue = pickQueue.lock();
@@ -190,7 +374,7 @@ Window::Window(boost::shared_ptr<core::event::EventManager> manager, std::string
     }));
 
     // The handlers only queue; update() applies on the GUI thread.
-    registerHandler("ChangeMaterialParameter", [state](core::event::Event event) {
+    registerHandler("ChangeMaterialParameter", [state, changes](core::event::Event event) {
         const std::string& raw = event.getEventData().getData();
         const std::size_t first = raw.find(',');
         const std::size_t second = first == std::string::npos ? std::string::npos : raw.find(',', first + 1);
@@ -200,28 +384,39 @@ Window::Window(boost::shared_ptr<core::event::EventManager> manager, std::string
             trim(raw.substr(second + 1))};
         if (change.materialID.empty() || change.name.empty())
             return;
-        std::lock_guard<std::mutex> lock(state->queueMutex);
-        state->parameterChanges.push_back(std::move(change));
+        {
+            std::lock_guard<std::mutex> lock(state->queueMutex);
+            state->parameterChanges.push_back(std::move(change));
+        }
+        changes->notify();
     });
-    registerHandler("ActiveCamera", [state](core::event::Event event) {
-        std::lock_guard<std::mutex> lock(state->queueMutex);
-        state->cameraRequested = true;
-        state->requestedCamera = event.getEventData().getArg(1);
+    registerHandler("ActiveCamera", [state, changes](core::event::Event event) {
+        {
+            std::lock_guard<std::mutex> lock(state->queueMutex);
+            state->cameraRequested = true;
+            state->requestedCamera = event.getEventData().getArg(1);
+        }
+        changes->notify();
     });
-    registerHandler("GeometryTopologyUpdate", [state](core::event::Event event) {
+    registerHandler("GeometryTopologyUpdate", [state, changes](core::event::Event event) {
         const std::string id = event.getEventData().getArg(1);
         if (id.empty())
             return;
-        std::lock_guard<std::mutex> lock(state->queueMutex);
-        state->dirtyMeshes.insert(id);
+        {
+            std::lock_guard<std::mutex> lock(state->queueMutex);
+            state->dirtyMeshes.insert(id);
+        }
+        changes->notify();
     });
     setEventManager(std::move(manager));
 }
 
 Window::~Window()
 {
-    // No handler may run on a half-destroyed window.
+    // No handler may run on a half-destroyed window, and the FX manager,
+    // which may live on, calls back no more.
     setEventManager(boost::shared_ptr<core::event::EventManager>());
+    setChangeCallback(std::function<void()>());
     // GL objects go with the context that made them, when it is current
     // (the view makes it so before dropping the window).
     if (QOpenGLContext::currentContext()) {
@@ -271,15 +466,28 @@ bool Window::init()
 
 bool Window::isInited() const { return impl->inited; }
 
+void Window::setChangeCallback(std::function<void()> callback)
+{
+    impl->fxManager->getChangeNotifier()->setListener(std::move(callback));
+}
+
 void Window::attach(boost::shared_ptr<scene::SceneManager> scene)
 {
     impl->scene = std::move(scene);
+    {
+        // Changes asked for before belong to the scene before.
+        std::lock_guard<std::mutex> lock(impl->queueMutex);
+        impl->parameterChanges.clear();
+    }
+    impl->pipeline->clear();
+    impl->fxManager->clear();
     impl->knownMaterials.clear();
     impl->knownEffects.clear();
     impl->seeded = false;
     impl->activeCameraSID.clear();
     scenegraph::RenderSceneData& data = impl->renderScene->getData();
     data = scenegraph::RenderSceneData();
+    impl->fxManager->getChangeNotifier()->notify();
 }
 
 boost::shared_ptr<scene::SceneManager> Window::getSceneManager() const { return impl->scene; }
@@ -306,12 +514,21 @@ void Window::update()
 
     scenegraph::RenderSceneData& data = impl->renderScene->getData();
     if (impl->scene) {
+        // The scene lock is held to take what changed, and, when meshes
+        // changed, again to copy their arrays into room made without it.
+        scenegraph::SceneTake take;
         scenegraph::SceneCopyResult result;
         {
             SceneLock lock(*impl->scene);
-            scenegraph::SceneCopy::copy(*impl->scene, data, impl->activeCameraSID, impl->pendingDirty,
-                impl->knownEffects, impl->knownMaterials, result);
+            scenegraph::scenecopy::take(*impl->scene, data, impl->activeCameraSID, impl->pendingDirty,
+                impl->knownEffects, impl->knownMaterials, take, result);
         }
+        if (!take.meshes.empty()) {
+            scenegraph::scenecopy::reserve(take);
+            SceneLock lock(*impl->scene);
+            scenegraph::scenecopy::fill(take);
+        }
+        scenegraph::scenecopy::apply(take, data, result);
         // File reading and hierarchy building run without the scene lock.
         for (const auto& effect : result.effects)
             if (impl->fxManager->addEffect(effect))
@@ -319,7 +536,8 @@ void Window::update()
         for (const auto& material : result.materials)
             if (impl->fxManager->addMaterial(material))
                 impl->knownMaterials.insert(material->getMaterialID());
-        scenegraph::ScenePicker::prepare(data);
+        impl->installBuiltHierarchies();
+        impl->buildSmallHierarchies();
         impl->seedCamera();
     }
 
@@ -337,16 +555,13 @@ void Window::update()
         triggerEvent("MaterialParameterUpdated", change.materialID + "," + change.name);
     }
 
+    // Each pick's ray is the view of this update; the answer waits, in
+    // order, until the hierarchies it needs are built.
     for (const PickRequest& request : picks) {
-        const PickResult result = pick(request.x, request.y);
-        if (!result.hit)
-            continue;
-        std::ostringstream text;
-        text.imbue(std::locale::classic());
-        text << result.nodeID << ',' << result.instanceIndex << ',' << result.primitiveIndex << ','
-             << result.triangleIndex << ',' << result.distance << ',' << request.tag;
-        triggerEvent("ObjectPicked", text.str());
+        impl->waitingPicks.push_back(impl->takePick(request.x, request.y));
+        impl->waitingPicks.back().tag = request.tag;
     }
+    impl->answerWaitingPicks(*this);
 }
 
 void Window::render()
@@ -355,6 +570,8 @@ void Window::render()
         return;
     impl->renderer->render(*impl->renderScene, *impl->fxManager, *impl->pipeline, impl->frameView(), *impl->colorTarget,
         impl->background);
+    if (impl->colorTarget->getFramebufferID())
+        impl->releaseArrays();
 }
 
 boost::shared_ptr<fx::FXRenderTarget> Window::getColorRenderTarget() const { return impl->colorTarget; }
@@ -378,34 +595,14 @@ boost::shared_ptr<fx::FXPipeline> Window::getFXPipeline() const { return impl->p
 
 PickResult Window::pick(int x, int y) const
 {
-    PickResult result;
-    const renderer::FrameView frame = impl->frameView();
-    Eigen::Matrix4f inverse;
-    bool invertible = false;
-    (frame.projection * frame.view).computeInverseWithCheck(inverse, invertible);
-    if (!invertible)
-        return result;
-    const float nx = 2.0f * (static_cast<float>(x) + 0.5f) / static_cast<float>(impl->size.x()) - 1.0f;
-    const float ny = 2.0f * (static_cast<float>(y) + 0.5f) / static_cast<float>(impl->size.y()) - 1.0f;
-    const Eigen::Vector4f nearPoint = inverse * Eigen::Vector4f(nx, ny, -1.0f, 1.0f);
-    const Eigen::Vector4f farPoint = inverse * Eigen::Vector4f(nx, ny, 1.0f, 1.0f);
-    if (nearPoint.w() == 0.0f || farPoint.w() == 0.0f)
-        return result;
-    const Eigen::Vector3f from = nearPoint.head<3>() / nearPoint.w();
-    const Eigen::Vector3f to = farPoint.head<3>() / farPoint.w();
-    // From the eye for a perspective view; from the near plane otherwise.
-    const bool orthographic = impl->renderScene->getData().camera.valid && impl->renderScene->getData().camera.orthographic;
-    const Eigen::Vector3f origin = orthographic ? from : frame.eye;
-    const scenegraph::ScenePick hit = scenegraph::ScenePicker::pick(impl->renderScene->getData(), origin, to - origin);
-    if (!hit.hit)
-        return result;
-    result.hit = true;
-    result.nodeID = hit.nodeID;
-    result.instanceIndex = hit.instanceIndex;
-    result.primitiveIndex = hit.primitiveIndex;
-    result.triangleIndex = hit.faceIndex;
-    result.distance = hit.distance;
-    return result;
+    // At once: hierarchies still to be built are built or waited for here.
+    impl->installBuiltHierarchies();
+    if (!scenegraph::scenepicker::isReady(impl->renderScene->getData())) {
+        impl->queueHierarchies(true);
+        impl->hierarchies.waitUntilIdle();
+        impl->installBuiltHierarchies();
+    }
+    return impl->answer(impl->takePick(x, y));
 }
 
 void Window::setBackgroundColor(const Eigen::Vector4f& color) { impl->background = color; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,7 +42,7 @@ struct VELMARIS_ENGINE_API PickResult {
 // Handled events ("ChangeMaterialParameter", "ActiveCamera",
 // "GeometryTopologyUpdate", "SceneTopologyUpdate", "SceneUpdate",
 // "MaterialParameterUpdated" is raised) may arrive on any thread; they are
-// queued and applied by update().
+// queued and applied by update(), and the change callback asks for it.
 class VELMARIS_ENGINE_API Window : public core::event::EventBase {
 public:
     Window(boost::shared_ptr<core::event::EventManager> manager, std::string name);
@@ -63,7 +64,16 @@ public:
     bool init();
     bool isInited() const;
 
-    // The scene to draw; an empty pointer detaches.
+    // Called whenever a change waits for the next update(): a handled
+    // event, or a parameter, technique or effect changed through the FX
+    // manager. May run on any thread, under the engine's lock: it must only
+    // queue a repaint. An empty function stops the calls; once this returns,
+    // no call of the previous callback is under way.
+    void setChangeCallback(std::function<void()> callback);
+
+    // The scene to draw; an empty pointer detaches. The effects, materials
+    // and full-screen passes of the scene drawn before are dropped, so the
+    // new scene is drawn from its own materials.
     void attach(boost::shared_ptr<scene::SceneManager> scene);
     boost::shared_ptr<scene::SceneManager> getSceneManager() const;
 

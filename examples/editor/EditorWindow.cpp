@@ -17,16 +17,24 @@
 #include "engine/fx/FXManager.h"
 #include "engine/window/ILayout.h"
 #include "engine/window/Window.h"
-#include "ply/PlyReader.h"
-#include "scene/animation/Animation.h"
-#include "scene/Node.h"
+#include "GLDriver.h"
+#include "PlyLoad.h"
 #include "ply/PlyWriter.h"
+#include "scene/Node.h"
+#include "scene/animation/Animation.h"
 #include "qt/QtAnimationDock.h"
 #include "qt/QtFXMaterial.h"
 #include "qt/QtMaterialPanel.h"
 #include "qt/QtProperties.h"
 #include "qt/QtScene.h"
 #include "qt/QtView.h"
+
+// The images the widgets name are compiled into the editor's static
+// library, whose unreferenced objects the linker drops: registered by hand.
+static void initEditorResources()
+{
+    Q_INIT_RESOURCE(editor);
+}
 
 namespace velmaris {
 namespace editor {
@@ -43,6 +51,7 @@ EditorWindow::EditorWindow(QWidget* parent)
       view(nullptr), materialPanel(nullptr), materialDock(nullptr), animationDock(nullptr), effectDock(nullptr), effectEditor(nullptr),
       sceneDock(nullptr), sceneTree(nullptr), propertiesDock(nullptr), properties(nullptr)
 {
+    initEditorResources();
     setWindowTitle(tr("Velmaris Editor"));
 
     view = new qt::QtView(this);
@@ -51,6 +60,11 @@ EditorWindow::EditorWindow(QWidget* parent)
     view->installEventFilter(this);
     setCentralWidget(view);
     connect(view, &QOpenGLWidget::frameSwapped, this, [this]() { attachScene(); });
+    // The driver is loaded once a frame has been drawn.
+    connect(view, &QOpenGLWidget::frameSwapped, this, []() {
+        static const bool kept = (keepGLDriverLoaded(), true);
+        (void)kept;
+    });
 
     materialDock = new QDockWidget(tr("Materials"), this);
     materialDock->setObjectName("MaterialDock");
@@ -109,12 +123,13 @@ EditorWindow::~EditorWindow()
         scene->stop();
 }
 
-bool EditorWindow::openFile(const QString& path, bool interactive)
+bool EditorWindow::openFile(const QString& path, bool interactive, QString* reason)
 {
     boost::shared_ptr<scene::SceneManager> loaded = boost::make_shared<scene::SceneManager>(events);
     // The scene thread runs: the load holds the scene lock.
     loaded->lockScene();
-    const bool ok = ply::PlyReader(path.toStdString()).loadScene(loaded);
+    std::string refusal;
+    const bool ok = loadPlyScene(path.toStdString(), loaded, refusal);
     if (ok)
         aimCamera(*loaded);
     loaded->unlockScene();
@@ -124,8 +139,14 @@ bool EditorWindow::openFile(const QString& path, bool interactive)
         loaded->setAnimationsLibrary(std::vector<boost::shared_ptr<scene::Animation>>());
     if (!ok) {
         loaded->stop();
-        if (interactive)
-            QMessageBox::warning(this, tr("Open PLY"), tr("Could not read %1.").arg(path));
+        if (reason)
+            *reason = QString::fromStdString(refusal);
+        if (interactive) {
+            QString text = tr("Could not read %1.").arg(path);
+            if (!refusal.empty())
+                text += "\n" + QString::fromStdString(refusal);
+            QMessageBox::warning(this, tr("Open PLY"), text);
+        }
         return false;
     }
     const boost::shared_ptr<scene::SceneManager> previous = scene;
@@ -180,8 +201,12 @@ bool EditorWindow::saveFile(const QString& path)
 {
     if (!scene)
         return false;
+    // The writer opens the file as it is made, which can wait (a FIFO, a
+    // slow disk): the scene lock, which stalls the scene thread, is taken for
+    // the writing only.
+    ply::PlyWriter writer(path.toStdString());
     scene->lockScene();
-    const bool ok = ply::PlyWriter(path.toStdString()).saveScene(scene);
+    const bool ok = writer.saveScene(scene);
     scene->unlockScene();
     return ok;
 }
@@ -217,10 +242,15 @@ void EditorWindow::attachScene()
     const boost::shared_ptr<engine::window::Window> window = view->getWindow();
     if (!scene || !window || (window == attachedWindow.lock() && scene == attachedScene))
         return;
-    if (window != attachedWindow.lock() && window->getFXManager()) {
+    const bool newWindow = window != attachedWindow.lock();
+    if (newWindow && window->getFXManager())
         window->getFXManager()->addSearchPath(VELMARIS_EFFECTS_DIR);
+    // The effect editor keeps the material it shows, which belongs to the
+    // scene it was chosen in: a new scene gets a new, empty editor.
+    if (attachedScene && scene != attachedScene)
+        replaceEffectEditor();
+    if (newWindow || effectEditor != attachedEffectEditor)
         effectEditor->setFXManager(window->getFXManager());
-    }
     view->attach(scene);
     materialPanel->setSceneManager(scene);
     animationDock->setSceneManager(scene);
@@ -228,8 +258,21 @@ void EditorWindow::attachScene()
     properties->setSceneManager(scene);
     attachedWindow = window;
     attachedScene = scene;
+    attachedEffectEditor = effectEditor;
     triggerEvent("SceneAttached", "");
     view->update();
+}
+
+void EditorWindow::replaceEffectEditor()
+{
+    qt::QtFXMaterial* old = effectEditor;
+    effectEditor = new qt::QtFXMaterial(effectDock);
+    effectEditor->setEventManager(events);
+    effectDock->setWidget(effectEditor);
+    // Deleted later: it may be inside one of its own handlers now.
+    old->setEventManager(boost::shared_ptr<core::event::EventManager>());
+    old->hide();
+    old->deleteLater();
 }
 
 bool EditorWindow::eventFilter(QObject* watched, QEvent* event)

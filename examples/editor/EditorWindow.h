@@ -44,12 +44,14 @@ public:
     ~EditorWindow() override;
 
     // Loads the file into a new scene and shows it; false (with a message
-    // box when interactive) when it cannot be read.
-    bool openFile(const QString& path, bool interactive);
+    // box when interactive) when it cannot be read, with the PLY reader's
+    // reason in reason when given.
+    bool openFile(const QString& path, bool interactive, QString* reason = nullptr);
     bool saveFile(const QString& path);
 
     qt::QtView* getView() const { return view; }
     qt::QtMaterialPanel* getMaterialPanel() const { return materialPanel; }
+    qt::QtFXMaterial* getEffectEditor() const { return effectEditor; }
     boost::shared_ptr<scene::SceneManager> getScene() const { return scene; }
 
 protected:
@@ -64,6 +66,7 @@ private:
     // Gives the scene to the widgets once the view has its engine window,
     // and again to each new window the view makes with a new GL context.
     void attachScene();
+    void replaceEffectEditor();
     // Turns the imported camera toward the model it was placed in front of.
     static void aimCamera(scene::SceneManager& loaded);
     void handleObjectPicked(core::event::Event event);
@@ -85,6 +88,7 @@ private:
     // The engine window and the scene last attached.
     boost::weak_ptr<engine::window::Window> attachedWindow;
     boost::shared_ptr<scene::SceneManager> attachedScene;
+    qt::QtFXMaterial* attachedEffectEditor = nullptr;
 };
 
 } // namespace editor

@@ -46,8 +46,12 @@ int main(int argc, char** argv)
         model = VELMARIS_EXAMPLE_MODEL;
 
     velmaris::editor::EditorWindow window;
-    if (!window.openFile(model, false)) {
-        std::cerr << "Could not load " << model.toStdString() << "\n";
+    QString reason;
+    if (!window.openFile(model, false, &reason)) {
+        std::cerr << "Could not load " << model.toStdString();
+        if (!reason.isEmpty())
+            std::cerr << ": " << reason.toStdString();
+        std::cerr << "\n";
         return 1;
     }
     window.show();
@@ -55,8 +59,9 @@ int main(int argc, char** argv)
     if (!screenshot.isEmpty()) {
         // A few frames after the first one: the scene is attached, uploaded
         // and drawn by then.
-        int frames = 0;
-        QObject::connect(window.getView(), &QOpenGLWidget::frameSwapped, &window, [&]() {
+        // The count lives in the handler, which outlives this block.
+        QObject::connect(window.getView(), &QOpenGLWidget::frameSwapped, &window,
+                         [&window, &screenshot, frames = 0]() mutable {
             if (++frames == 4) {
                 QTimer::singleShot(100, &window, [&]() {
                     QPixmap shot;

@@ -13,6 +13,7 @@ namespace velmaris {
 namespace scene {
 
 std::atomic<unsigned long> Animation::revision{0};
+std::atomic<unsigned long> Animation::keyRevision{0};
 
 namespace {
 
@@ -259,6 +260,7 @@ void Animation::insertTransformations(boost::shared_ptr<Node> node, boost::share
         insertZeros(inTangent, index);
     if (outTangent)
         insertZeros(outTangent, index);
+    keysChanged();
 }
 
 void Animation::removeKeyFrame(float t)
@@ -303,6 +305,7 @@ void Animation::removeKeyFrame(float t)
         if (outTangent)
             eraseTuple(outTangent, index);
         eraseTuple(output, index);
+        keysChanged();
     }
 }
 

@@ -91,6 +91,11 @@ private:
     // player knows when what it prepared from them is out of date.
     static unsigned long getRevision() { return revision.load(std::memory_order_acquire); }
     static void changed() { revision.fetch_add(1, std::memory_order_acq_rel); }
+    // Counts keys inserted into or removed from the streams of any clip: an
+    // edit that may leave a stream's length and buffer as they were (a key
+    // removed, then one inserted).
+    static unsigned long getKeyRevision() { return keyRevision.load(std::memory_order_acquire); }
+    static void keysChanged() { keyRevision.fetch_add(1, std::memory_order_acq_rel); }
 
     std::string id;
     std::string name;
@@ -103,6 +108,7 @@ private:
     std::string targetSid;
     boost::shared_ptr<Node> targetNode;
     static std::atomic<unsigned long> revision;
+    static std::atomic<unsigned long> keyRevision;
 };
 
 } // namespace scene

@@ -66,6 +66,7 @@ boost::shared_ptr<Stream> Stream::clone()
 
 void Stream::invalidateIndex()
 {
+    data.markChanged();
     indexValid = false;
     indexSlots.clear();
     indexSlots.shrink_to_fit();

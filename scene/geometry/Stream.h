@@ -70,6 +70,9 @@ public:
         }
 
         std::uint64_t getGeneration() const { return generation; }
+        // Counts a change made element by element (data[i] = v) as a
+        // replacement.
+        void markChanged() { ++generation; }
 
     private:
         std::vector<float>& vector() { return *this; }
@@ -98,6 +101,9 @@ public:
     // for a stride of 0 and for missing values.
     int insertValue(int size, const float* values);
 
+    // Also tells readers that keep what they learnt from the values (the
+    // animation player's key search and decomposed keys) that they changed:
+    // call it after rewriting values or names in place.
     void invalidateIndex();
 
     std::string name;

@@ -169,6 +169,56 @@ TEST(EventManager, HasListenersAnswersForEachTypeExactly)
     EXPECT_TRUE(boost::make_shared<EventManager>(true)->hasListeners("Ping"));
 }
 
+// A route follows every change of the listeners between two triggers, on
+// any manager it is used with, and a removal from another thread still waits
+// for a delivery through it.
+TEST(EventManager, ARouteReachesExactlyTheListenersOfTheMoment)
+{
+    auto manager = boost::make_shared<EventManager>(false);
+    auto other = boost::make_shared<EventManager>(false);
+    EventManager::Route route("Ping");
+    const Event ping(EventType("Ping"), EventData(""), "");
+    Counter a, b;
+    EXPECT_FALSE(manager->hasListeners(route));
+    manager->triggerEvent(route, ping);
+
+    manager->registerEventListener(&a, EventType("Ping"));
+    EXPECT_TRUE(manager->hasListeners(route));
+    manager->triggerEvent(route, ping);
+    manager->registerEventListener(&b, EventType("Ping"));
+    manager->registerEventListener(&b, EventType("Pong"));
+    manager->triggerEvent(route, ping);
+    manager->removeEventListener(&a);
+    manager->triggerEvent(route, ping);
+    manager->removeEventListener(&b, EventType("Ping"));
+    EXPECT_FALSE(manager->hasListeners(route));
+    manager->triggerEvent(route, ping);
+    EXPECT_EQ(a.calls, 2);
+    EXPECT_EQ(b.calls, 2);
+
+    // The same route on another manager finds that manager's listeners.
+    other->registerEventListener(&a, EventType("Ping"));
+    EXPECT_TRUE(other->hasListeners(route));
+    other->triggerEvent(route, ping);
+    EXPECT_EQ(a.calls, 3);
+    EXPECT_FALSE(manager->hasListeners(route));
+
+    SlowListener slow;
+    manager->registerEventListener(&slow, EventType("Ping"));
+    std::thread trigger([&] { manager->triggerEvent(route, ping); });
+    while (!slow.entered)
+        std::this_thread::yield();
+    std::thread removal([&] { manager->removeEventListener(&slow); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(slow.finished);
+    slow.release = true;
+    removal.join();
+    EXPECT_TRUE(slow.finished);
+    trigger.join();
+    other->removeEventListener(&a);
+    manager->removeEventListener(&b);
+}
+
 TEST(EventBase, IsEventManagerTellsTheCurrentManager)
 {
     auto manager = boost::make_shared<EventManager>(false);

@@ -284,3 +284,95 @@ TEST(ExampleEffects, EveryShippedEffectParses)
 }
 
 } // namespace
+
+namespace {
+
+// What a file's odd bytes become: a byte-order mark is skipped, bytes that
+// are not printable stand escaped in the error, so a log line cannot carry
+// terminal control sequences.
+TEST(FXParser, SkipsAByteOrderMarkAndEscapesUnprintableBytesInItsErrors)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        bool parsed;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"a byte-order mark", "\xEF\xBB\xBF" "float f = 1;", true, ""},
+        {"a lone byte-order mark", "\xEF\xBB\xBF", true, ""},
+        {"a mark not at the start", "float f = 1;\xEF\xBB\xBF", false, "line 1: unexpected character '\\xef'"},
+        {"an escape sequence", "float f = 1;\n\x1b[2J", false, "line 2: unexpected character '\\x1b'"},
+        {"a NUL", std::string("\0", 1), false, "line 1: unexpected character '\\x00'"},
+        {"a high byte", "\xff", false, "line 1: unexpected character '\\xff'"},
+        {"a printable symbol", "@", false, "line 1: expected a declaration"},
+    };
+    for (const Case& c : cases) {
+        FXEffectDescription out;
+        std::string error;
+        const bool parsed = FXParser::parse(c.text, out, error);
+        EXPECT_EQ(parsed, c.parsed) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+        for (char ch : error)
+            EXPECT_TRUE(ch >= 0x20 && ch < 0x7f) << c.what;
+    }
+    EXPECT_TRUE(FXParser::isEmpty(""));
+    EXPECT_TRUE(FXParser::isEmpty("\xEF\xBB\xBF"));
+    EXPECT_FALSE(FXParser::isEmpty(" "));
+}
+
+// Names that are there but no regular file are refused with what they are;
+// "default.cgfx" then falls back to its built-in copy, and says so. An empty
+// file is accepted, with a line.
+TEST(FXManager, AnEffectFileThatIsNoRegularFileOrEmptyIsLoggedWithWhatWasFound)
+{
+    LogRecorder log("Engine.log");
+    char pattern[] = "/tmp/velmaris-fx-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    const std::string fifoDefault = folder + "/fifo/default.cgfx";
+    const std::string dirDefault = folder + "/dir/default.cgfx";
+    const std::string fifoOther = folder + "/fifo/other.cgfx";
+    const std::string empty = folder + "/empty.cgfx";
+    ASSERT_EQ(::mkdir((folder + "/fifo").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((folder + "/dir").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(fifoDefault.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(fifoOther.c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(dirDefault.c_str(), 0700), 0);
+    std::ofstream(empty).flush();
+
+    struct Case {
+        std::string file;
+        bool valid;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {fifoDefault, true, "\"" + fifoDefault + "\" is a FIFO, not a regular file; the built-in default is used"},
+        {dirDefault, true, "\"" + dirDefault + "\" is a directory, not a regular file; the built-in default is used"},
+        {fifoOther, false, "refused: \"" + fifoOther + "\" is a FIFO, not a regular file"},
+        {"/dev/null", false, "\"/dev/null\" is a device, not a regular file"},
+        {empty, true, "\"" + empty + "\" is empty"},
+    };
+    FXManager manager;
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string id = "fx" + std::to_string(n++);
+        log.clear();
+        const auto effect = manager.addEffect(boost::make_shared<velmaris::scene::Effect>(id, c.file, ""));
+        ASSERT_TRUE(effect);
+        EXPECT_EQ(effect->isValid(), c.valid) << c.file;
+        bool found = false;
+        for (const std::string& line : log.messages())
+            found = found || (line.find(id) != std::string::npos && line.find(c.logged) != std::string::npos);
+        EXPECT_TRUE(found) << c.file << " logs " << c.logged;
+    }
+    EXPECT_GT(manager.getFXEffect("fx0")->getTechniqueCount(), 0u) << "the built-in default";
+    std::remove(fifoDefault.c_str());
+    std::remove(fifoOther.c_str());
+    ::rmdir(dirDefault.c_str());
+    std::remove(empty.c_str());
+    ::rmdir((folder + "/fifo").c_str());
+    ::rmdir((folder + "/dir").c_str());
+    ::rmdir(folder.c_str());
+}
+
+} // namespace

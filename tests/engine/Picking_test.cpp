@@ -20,11 +20,11 @@
 using namespace velmaris;
 using velmaris::core::event::EventManager;
 using velmaris::engine::scenegraph::RenderSceneData;
-using velmaris::engine::scenegraph::SceneCopy;
 using velmaris::engine::scenegraph::SceneCopyResult;
 using velmaris::engine::scenegraph::ScenePick;
-using velmaris::engine::scenegraph::ScenePicker;
 namespace vt = velmaris::testing;
+namespace scenecopy = velmaris::engine::scenegraph::scenecopy;
+namespace scenepicker = velmaris::engine::scenegraph::scenepicker;
 
 namespace {
 
@@ -40,13 +40,13 @@ struct Picking : ::testing::Test {
         std::set<std::string> dirty;
         SceneCopyResult result;
         scene->lockScene();
-        SceneCopy::copy(*scene, data, "", dirty, {}, {}, result);
+        scenecopy::copy(*scene, data, "", dirty, {}, {}, result);
         scene->unlockScene();
-        ScenePicker::prepare(data);
+        scenepicker::prepare(data);
     }
     ScenePick down(float x, float y, float z = 5.0f) const
     {
-        return ScenePicker::pick(data, Eigen::Vector3f(x, y, z), Eigen::Vector3f(0.0f, 0.0f, -1.0f));
+        return scenepicker::pick(data, Eigen::Vector3f(x, y, z), Eigen::Vector3f(0.0f, 0.0f, -1.0f));
     }
 };
 
@@ -78,7 +78,7 @@ TEST_F(Picking, HitsThroughTheWorldMatrixAndTakesTheNearest)
     }
     EXPECT_FALSE(down(3.0f, 0.0f).hit);
     // Everything lies behind a ray from below pointing away.
-    EXPECT_FALSE(ScenePicker::pick(data, Eigen::Vector3f(1.0f, 0.0f, -1.0f), Eigen::Vector3f(0.0f, 0.0f, -1.0f)).hit);
+    EXPECT_FALSE(scenepicker::pick(data, Eigen::Vector3f(1.0f, 0.0f, -1.0f), Eigen::Vector3f(0.0f, 0.0f, -1.0f)).hit);
     // From between the two grids looking down, only the far one is in front.
     EXPECT_EQ(down(1.0f, 0.0f, 0.5f).nodeID, "farNode");
 }
@@ -186,7 +186,7 @@ TEST_F(Picking, TheHierarchyFindsWhatTestingEveryTriangleFinds)
             if (u >= 0.0f && v >= 0.0f && u + v <= 1.0f && d >= 0.0f)
                 nearest = std::min(nearest, d);
         }
-        const ScenePick pick = ScenePicker::pick(data, origin, direction);
+        const ScenePick pick = scenepicker::pick(data, origin, direction);
         ASSERT_EQ(pick.hit, std::isfinite(nearest)) << r;
         if (pick.hit) {
             ++hits;

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/make_shared.hpp>
@@ -15,6 +17,7 @@
 
 #include "EngineTestScene.h"
 #include "GLTestContext.h"
+#include "core/event/EventData.h"
 #include "core/event/EventManager.h"
 #include "engine/fx/FXEffect.h"
 #include "engine/fx/FXManager.h"
@@ -29,12 +32,15 @@
 #include "scene/material/Effect.h"
 #include "scene/material/Material.h"
 #include "support/DataDir.h"
+#include "ply/PeakMemory.h"
 #include "support/EventRecorder.h"
+#include "support/LargePng.h"
 
 using namespace velmaris;
 using velmaris::core::event::EventManager;
 using velmaris::engine::window::Window;
 using velmaris::testing::EventRecorder;
+using velmaris::testing::LogRecorder;
 namespace vt = velmaris::testing;
 
 namespace {
@@ -117,6 +123,27 @@ TEST_F(Render, DrawsTheModelInItsMaterialColourOverTheBackground)
     EXPECT_EQ(recorder.get()[0].second, "defaultMaterial,diffuseColor");
 }
 
+TEST_F(Render, AnotherSceneIsDrawnFromItsOwnMaterials)
+{
+    vt::addMeshNode(scene, vt::makeGrid("grid", 4, 0.5f), "gridNode");
+    window->attach(scene);
+    frame();
+    changeParameter("defaultMaterial, diffuseColor, 1 0 0 1");
+    frame();
+    ASSERT_GT(at(size / 2, size / 2)[0], 2 * at(size / 2, size / 2)[1]);
+
+    auto other = boost::make_shared<scene::SceneManager>(events);
+    vt::addMeshNode(other, vt::makeGrid("grid", 4, 0.5f), "gridNode");
+    window->attach(other);
+    frame();
+    const Pixel grey = at(size / 2, size / 2);
+    EXPECT_FALSE(isBackground(grey));
+    EXPECT_NEAR(grey[0], grey[1], 3) << "the red of the scene before does not carry over";
+    EXPECT_NEAR(grey[1], grey[2], 3);
+    window->attach(scene);
+    other->stop();
+}
+
 TEST_F(Render, ADiffuseTextureParameterIsReadAndShown)
 {
     char folder[] = "/tmp/velmaris-texture-XXXXXX";
@@ -143,6 +170,70 @@ TEST_F(Render, ADiffuseTextureParameterIsReadAndShown)
     frame();
     const Pixel plain = at(size / 2, size / 2);
     EXPECT_NEAR(plain[0], plain[1], 3);
+    std::remove(path.c_str());
+    ::rmdir(folder);
+}
+
+// A material's texture file is read once and kept: a later change of the
+// file is seen when the effect is loaded again.
+TEST_F(Render, ATextureIsReadOnceAndAgainWhenItsEffectIsReloaded)
+{
+    char folder[] = "/tmp/velmaris-texture-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    const std::string path = std::string(folder) + "/plain.png";
+    auto writeColour = [&](QColor colour) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(colour);
+        return image.save(QString::fromStdString(path));
+    };
+    ASSERT_TRUE(writeColour(QColor(0, 255, 0)));
+    vt::addMeshNode(scene, vt::makeGrid("grid", 4, 0.5f), "gridNode");
+    window->attach(scene);
+    frame();
+    changeParameter("defaultMaterial, diffuseTexture, " + path);
+    frame();
+    const Pixel green = at(size / 2, size / 2);
+    ASSERT_GT(green[1], 2 * green[0]);
+
+    ASSERT_TRUE(writeColour(QColor(255, 0, 0)));
+    frame();
+    EXPECT_EQ(at(size / 2, size / 2), green) << "the file is not read every frame";
+    auto fx = window->getFXManager();
+    ASSERT_TRUE(fx->reloadEffect(fx->getFXMaterial("defaultMaterial")->getFXEffect()));
+    frame();
+    const Pixel red = at(size / 2, size / 2);
+    EXPECT_GT(red[0], 2 * red[1]) << "the reload reads the changed file";
+    std::remove(path.c_str());
+    ::rmdir(folder);
+}
+
+// A small file may hold an image whose decoded copies would take
+// gigabytes: its size is read first, and past the bound it is refused.
+TEST_F(Render, ATextureOfTooManyPixelsIsRefusedBeforeItIsDecoded)
+{
+    char folder[] = "/tmp/velmaris-texture-XXXXXX";
+    ASSERT_TRUE(::mkdtemp(folder));
+    const std::string path = std::string(folder) + "/huge.png";
+    ASSERT_TRUE(vt::writeLargeGreyPng(path, 12000, 12000, 0));
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_LT(info.st_size, 2 << 20) << "small on disk";
+
+    vt::addMeshNode(scene, vt::makeGrid("grid", 4, 0.5f), "gridNode");
+    window->attach(scene);
+    frame();
+    const Pixel plain = at(size / 2, size / 2);
+    LogRecorder log("Engine.log");
+    changeParameter("defaultMaterial, diffuseTexture, " + path);
+    const long long growth = vt::peakMemoryGrowth([&] { frame(); });
+    if (growth >= 0) {
+        EXPECT_LT(growth, 400LL << 20) << "peak memory rose by " << (growth >> 20) << " MiB";
+    }
+    bool logged = false;
+    for (const std::string& line : log.messages())
+        logged = logged || (line.find("huge.png") != std::string::npos && line.find("12000 x 12000") != std::string::npos);
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(at(size / 2, size / 2), plain) << "drawn untextured (a black texture would darken it)";
     std::remove(path.c_str());
     ::rmdir(folder);
 }
@@ -231,6 +322,28 @@ TEST_F(Render, MeshesAreUploadedOnceAndAgainOnlyWhenTheirGeometryChanges)
     EXPECT_EQ(renderer->getUploadCount(), first + 2);
     frame();
     EXPECT_EQ(renderer->getUploadCount(), first + 2);
+}
+
+TEST_F(Render, APickOnAMeshJustDrawnIsAnsweredOnceItsHierarchyIsBuilt)
+{
+    // 2 x 200^2 triangles: the hierarchy is built on the window's worker
+    // from the arrays the first frame uploaded.
+    vt::addMeshNode(scene, vt::makeGrid("large", 200, 0.5f), "largeNode");
+    window->attach(scene);
+    frame();
+    EventRecorder recorder(events, {"ObjectPicked"});
+    window->getLayout()->requestPick(size / 2, size / 2, "t");
+    for (int i = 0; i < 10000 && recorder.get().empty(); ++i) {
+        frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(recorder.get().size(), 1u);
+    const auto expected = window->pick(size / 2, size / 2);
+    ASSERT_TRUE(expected.hit);
+    const velmaris::core::event::EventData data(recorder.get()[0].second);
+    EXPECT_EQ(data.getArg(1), "largeNode");
+    EXPECT_EQ(data.getArg(4), std::to_string(expected.triangleIndex));
+    EXPECT_EQ(data.getArg(6), "t");
 }
 
 TEST_F(Render, AnotherSceneWithAMeshOfTheSameIdIsUploadedAfresh)

@@ -566,6 +566,51 @@ TEST(PlyParserThreads, SeveralThreadsReadEveryInputAsOneThreadDoes)
     EXPECT_EQ(compareThreaded(cases[2], {1, 5, 1 << 20}), 3);
 }
 
+TEST(PlyParserThreads, SkippedElementsAfterTheOthersAreCheckedLikeOneThreadDoes)
+{
+    // A point cloud followed by its range grid, as range scans are kept: the
+    // grid's lines are only counted, with the rest of the last value's line
+    // not one of them.
+    const std::string head = "ply\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+                             "element range_grid 4\nproperty list uchar int vertex_indices\n";
+    const std::string points = "end_header\n0 0 0\n1.5 -2 3\n4 5 6e2";
+    const std::string cases[] = {
+        head + points + "\n1 0\n0\n1 1\n1 2\n",
+        head + points + "\n1 0\n0\n1 1\n1 2",                // the last line without its line feed
+        head + points + " rest of the line\n1 0\n0\n1 1\n1 2\n", // not a grid line
+        head + points + " rest of the line\n1 0\n0\n1 1\n",      // one line short
+        head + points + "\n1 0\n0\n1 1\n",
+        head + points,
+        head + "element edge 2\n" + points + "\n1 0\n0\n1 1\n1 2\n0 1\n",
+        head + "element edge 2\n" + points + "\n1 0\n0\n1 1\n1 2\n0 1",
+        head + "element edge 2\n" + points + "\n1 0\n0\n1 1\n1 2\n",
+        // A skipped element before a read one: read by one thread.
+        head + "element face 1\n" + points + "\n1 0\n0\n1 1\n1 2\n3 0 1 2\n",
+    };
+    int parallel = 0;
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text);
+        parallel += compareThreaded(text, {1, 2, 7, 1 << 20});
+    }
+    // Grids of many lines, counted in blocks: whole, and without the last line ("1 2").
+    std::string lines;
+    for (int c = 0; c < 9000; ++c)
+        lines += c % 3 ? "1 " + std::to_string(c % 3) + "\n" : std::string("0\n");
+    const std::string longHead = "ply\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+                                 "element range_grid 9000\nend_header\n0 0 0\n1.5 -2 3\n4 5 6e2\n";
+    for (const std::string& text : {longHead + lines, longHead + lines.substr(0, lines.size() - 4)}) {
+        EXPECT_EQ(compareThreaded(text, {7, 1 << 20}), 2);
+    }
+    PlyData grid;
+    EXPECT_EQ(PlyParser::parse((longHead + lines).data(), longHead.size() + lines.size() - 4, grid),
+              PlyParser::BODY_TOO_SHORT);
+    PlyData data;
+    EXPECT_EQ(PlyParser::parse(cases[3].data(), cases[3].size(), data), PlyParser::BODY_TOO_SHORT);
+    EXPECT_EQ(PlyParser::parse(cases[2].data(), cases[2].size(), data), PlyParser::OK);
+    // Every read of the first nine cases took several threads.
+    EXPECT_EQ(parallel, 9 * 4);
+}
+
 TEST(PlyParserThreads, RealFilesReadByPiecesGiveTheSameValues)
 {
     VELMARIS_REQUIRE_DATA_DIR();

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -559,4 +560,130 @@ TEST_F(Reader, FuzzSeedsAndFoundInputsLoadOrFailWithTheSceneUntouched)
         }
     }
     EXPECT_GT(files, 0u);
+}
+
+// A grid of n × n vertices, two triangles per cell: a file large enough that
+// a load takes a while.
+std::string gridText(int n)
+{
+    std::string text = "ply\nformat ascii 1.0\nelement vertex " + std::to_string(n * n) +
+                       "\nproperty float x\nproperty float y\nproperty float z\nelement face " +
+                       std::to_string(2 * (n - 1) * (n - 1)) + "\nproperty list uchar int vertex_indices\nend_header\n";
+    char line[96];
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+            text.append(line, std::snprintf(line, sizeof line, "%g %g %g\n", i * 0.001, j * 0.001, (i ^ j) * 0.01));
+    for (int j = 0; j + 1 < n; ++j)
+        for (int i = 0; i + 1 < n; ++i) {
+            const int v = j * n + i;
+            text.append(line, std::snprintf(line, sizeof line, "3 %d %d %d\n3 %d %d %d\n", v, v + 1, v + n + 1, v,
+                                            v + n + 1, v + n));
+        }
+    return text;
+}
+
+TEST_F(Reader, FileTruncatedByAnotherWriterDuringTheLoadIsLoadedWholeOrRefused)
+{
+    // Another thread cuts the mapped file to 1 kB at a different moment of
+    // each load, from its start to past its end. The pages past the cut
+    // fault; the load must end without a signal, with the whole mesh or
+    // with the I/O error line and the scene untouched.
+    const std::string text = gridText(400);
+    const std::string path = write("cut.ply", text);
+    std::vector<float> positions;
+    std::vector<unsigned int> indices;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        boost::shared_ptr<SceneManager> whole = boost::make_shared<SceneManager>();
+        ASSERT_TRUE(PlyReader(path).loadScene(whole));
+        std::vector<boost::shared_ptr<IGeometry>> geometries;
+        whole->getGeometryManager()->getGeometries(geometries);
+        boost::shared_ptr<Mesh> mesh = boost::dynamic_pointer_cast<Mesh>(geometries.at(0));
+        positions = mesh->getStreams().at(0)->data;
+        indices = mesh->getPrimitive(0)->getIndexStream();
+        whole->stop();
+    }
+    const auto loadTime = std::chrono::steady_clock::now() - start;
+
+    const int loads = 30;
+    int refused = 0;
+    for (int k = 0; k < loads; ++k) {
+        SCOPED_TRACE("load " + std::to_string(k));
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << text;
+        }
+        std::atomic<bool> go{false};
+        std::thread cutter([&] {
+            while (!go.load())
+                std::this_thread::yield();
+            std::this_thread::sleep_for(loadTime * k / loads);
+            ASSERT_EQ(::truncate(path.c_str(), 1024), 0);
+        });
+        boost::shared_ptr<SceneManager> own = boost::make_shared<SceneManager>();
+        log.clear();
+        PlyReader reader(path);
+        go = true;
+        const bool loaded = reader.loadScene(own);
+        cutter.join();
+        if (loaded) {
+            std::vector<boost::shared_ptr<IGeometry>> geometries;
+            own->getGeometryManager()->getGeometries(geometries);
+            boost::shared_ptr<Mesh> mesh = boost::dynamic_pointer_cast<Mesh>(geometries.at(0));
+            EXPECT_TRUE(mesh->getStreams().at(0)->data == positions);
+            EXPECT_TRUE(mesh->getPrimitive(0)->getIndexStream() == indices);
+        } else {
+            ++refused;
+            // A cut before the reader took the file's size leaves a short file, refused as such.
+            ASSERT_EQ(log.messages().size(), 1u);
+            EXPECT_EQ(log.messages()[0].rfind("[ERROR] Could not load Ply. ", 0), 0u) << log.messages()[0];
+            EXPECT_EQ(own->getGeometryManager()->getCount(), 0u);
+            EXPECT_EQ(own->getCameraCount(), 0u);
+        }
+        own->stop();
+    }
+    RecordProperty("refused", refused);
+}
+
+TEST_F(Reader, LargeMeshesAndRangeScansLoadTheSameOnOneThreadAndOnMany)
+{
+    // A range scan: points for most cells of a grid, then one range_grid
+    // line per cell, which the reader skips.
+    std::string scan = "ply\nformat ascii 1.0\nelement vertex 171428\nproperty float x\nproperty float y\n"
+                       "property float z\nelement range_grid 200000\nproperty list uchar int vertex_indices\n"
+                       "end_header\n";
+    char line[96];
+    for (int c = 0, points = 0; c < 200000; ++c)
+        if (c % 7 != 0 && points++ < 171428)
+            scan.append(line, std::snprintf(line, sizeof line, "%g %g %g\n", (c % 500) * 0.0003, (c / 500) * -0.0007,
+                                            (c % 13) * 0.01));
+    for (int c = 0, k = 0; c < 200000; ++c)
+        scan += c % 7 != 0 ? "1 " + std::to_string(k++) + "\n" : std::string("0\n");
+    const std::string paths[] = {write("grid.ply", gridText(300)), write("scan.ply", scan)};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        std::vector<std::vector<float>> streams[2];
+        std::vector<unsigned int> indices[2];
+        const unsigned threads[2] = {1, 8};
+        for (int k = 0; k < 2; ++k) {
+            boost::shared_ptr<SceneManager> own = boost::make_shared<SceneManager>();
+            PlyReader reader(path);
+            reader.setThreadCount(threads[k]);
+            ASSERT_TRUE(reader.loadScene(own));
+            std::vector<boost::shared_ptr<IGeometry>> geometries;
+            own->getGeometryManager()->getGeometries(geometries);
+            boost::shared_ptr<Mesh> mesh = boost::dynamic_pointer_cast<Mesh>(geometries.at(0));
+            for (const boost::shared_ptr<Stream>& stream : mesh->getStreams())
+                streams[k].push_back(stream->data);
+            if (mesh->getPrimitiveCount() > 0)
+                indices[k] = mesh->getPrimitive(0)->getIndexStream();
+            own->stop();
+        }
+        ASSERT_EQ(streams[0].size(), streams[1].size());
+        for (std::size_t s = 0; s < streams[0].size(); ++s) {
+            ASSERT_EQ(streams[0][s].size(), streams[1][s].size());
+            EXPECT_EQ(std::memcmp(streams[0][s].data(), streams[1][s].data(), streams[0][s].size() * sizeof(float)), 0);
+        }
+        EXPECT_TRUE(indices[0] == indices[1]);
+    }
 }

@@ -1,6 +1,9 @@
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -9,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "support/TempPath.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <boost/make_shared.hpp>
 
@@ -420,4 +427,45 @@ TEST(PlyWriterTest, FailuresReturnFalseAndWriteNothing)
         EXPECT_FALSE(writer.saveScene(scene));
         EXPECT_FALSE(writer.saveSkeleton(scene, false));
     }
+}
+
+TEST(PlyWriterTest, OnlyRegularFilesAreOpenedAndNothingElseBlocksTheSave)
+{
+    velmaris::testing::LogRecorder log("PlySupport.log");
+    boost::shared_ptr<SceneManager> scene = boost::make_shared<SceneManager>();
+    const std::string dir = tempPath("special_dir");
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    const std::string fifo = dir + "/fifo.ply";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    for (const std::string& path : {fifo, dir, std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        log.clear();
+        std::promise<bool> saved;
+        std::future<bool> result = saved.get_future();
+        std::thread save([&] { saved.set_value(PlyWriter(path).saveScene(scene)); });
+        const bool finished = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        int reader = -1;
+        if (!finished) // a writer that opened the FIFO blocking waits for a reader: give it one
+            reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        save.join();
+        if (reader >= 0)
+            ::close(reader);
+        ASSERT_TRUE(finished) << "the save blocked";
+        EXPECT_FALSE(result.get());
+        EXPECT_TRUE(log.contains("[ERROR] Could not save Ply. File I/O error."));
+    }
+    ::unlink(fifo.c_str());
+    ::rmdir(dir.c_str());
+
+    // A regular file that exists is emptied; a missing one is created.
+    const std::string existing = tempPath("existing");
+    std::ofstream(existing) << "old text that is longer than what is saved over it, "
+                               "old text that is longer than what is saved over it\n";
+    EXPECT_TRUE(PlyWriter(existing).saveScene(scene));
+    const std::string created = tempPath("created");
+    ::unlink(created.c_str());
+    EXPECT_TRUE(PlyWriter(created).saveScene(scene));
+    EXPECT_EQ(readFile(existing), readFile(created));
+    EXPECT_THAT(readFile(created), StartsWith("ply\n"));
 }

@@ -275,6 +275,39 @@ TEST_F(ViewGLTest, TheLogoStandsInTheLowerRightCorner)
               QColor(0, 255, 0));
 }
 
+// A logo set before the first show waits for the GL context; whichever of
+// setLogo and enableLogo came last decides whether it is drawn.
+TEST_F(ViewGLTest, BeforeTheFirstShowTheLastLogoCallWins)
+{
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(QColor(0, 255, 0));
+    const struct {
+        const char* order;
+        bool enableFirst;
+        bool drawn;
+    } cases[] = {{"enableLogo(false), then setLogo", false, true},
+                 {"setLogo, then enableLogo(false)", true, false},
+                 {"setLogo, enableLogo(false), enableLogo(true)", true, true}};
+    for (const auto& c : cases) {
+        view.reset(new GLView());
+        view->setEventManager(events);
+        view->resize(320, 240);
+        if (c.enableFirst) {
+            view->setLogo(logo);
+            view->enableLogo(false);
+            if (c.drawn)
+                view->enableLogo(true);
+        } else {
+            view->enableLogo(false);
+            view->setLogo(logo);
+        }
+        showView();
+        ASSERT_TRUE(frames(2));
+        const QImage image = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(image.pixelColor(290, 240 - 20) == QColor(0, 255, 0), c.drawn) << c.order;
+    }
+}
+
 TEST_F(ViewGLTest, StatisticsShadowMapsAndCursorTextAreDrawnOverTheScene)
 {
     scene->createNewLight(velmaris::scene::Light::POINT, "lamp", "lamp_node", "");
