@@ -10,8 +10,8 @@
 
 #include <sys/stat.h>
 
+#include "core/io/RegularFile.h"
 #include "engine/EngineLog.h"
-#include "engine/io/RegularFile.h"
 
 namespace velmaris {
 namespace engine {
@@ -122,7 +122,7 @@ GLuint TextureCache::texture(const std::string& file, const fx::FXEffect* effect
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
     if (resolved.empty())
         error = "not found";
-    else if (io::readRegularFile(resolved, maxTextureFileSize, bytes, error))
+    else if (core::io::readRegularFile(resolved, maxTextureFileSize, bytes, error))
         image = decode(bytes, std::max(1, static_cast<int>(maxSide)), error);
     if (!image.isNull())
         entry.name = upload(image);
