@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "core/io/RegularFile.h"
-#include "engine/EngineLog.h"
-#include "engine/fx/FXParser.h"
+#include "engine/detail/EngineLog.h"
+#include "engine/fx/detail/FXParser.h"
 #include "scene/material/Effect.h"
 #include "scene/material/Material.h"
 

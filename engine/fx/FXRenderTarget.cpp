@@ -1,6 +1,6 @@
 #include "engine/fx/FXRenderTarget.h"
 
-#include "engine/renderer/GL.h"
+#include "engine/detail/GL.h"
 
 namespace velmaris {
 namespace engine {

@@ -4,8 +4,8 @@
 
 #include <Eigen/Geometry>
 
-#include "engine/logic/InputCodes.h"
-#include "engine/renderer/Projection.h"
+#include "engine/logic/detail/InputCodes.h"
+#include "engine/renderer/detail/Projection.h"
 
 namespace velmaris {
 namespace engine {

@@ -13,16 +13,16 @@
 #include <boost/bind/bind.hpp>
 #include <QOpenGLContext>
 
-#include "engine/EngineLog.h"
-#include "engine/renderer/Projection.h"
-#include "engine/renderer/Renderer.h"
+#include "engine/detail/EngineLog.h"
+#include "engine/renderer/detail/Projection.h"
+#include "engine/renderer/detail/Renderer.h"
 #include "engine/scenegraph/HierarchyBuilder.h"
 #include "engine/scenegraph/MeshBVH.h"
 #include "engine/scenegraph/RenderSceneData.h"
 #include "engine/scenegraph/RenderSceneGraph.h"
 #include "engine/scenegraph/SceneCopy.h"
 #include "engine/scenegraph/ScenePicker.h"
-#include "engine/window/Layout.h"
+#include "engine/window/detail/Layout.h"
 #include "scene/SceneManager.h"
 #include "scene/material/Effect.h"
 #include "scene/material/Material.h"

@@ -1,6 +1,6 @@
 #include "engine/renderer/detail/ShaderProgram.h"
 
-#include "engine/EngineLog.h"
+#include "engine/detail/EngineLog.h"
 
 namespace velmaris {
 namespace engine {

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 
 #include "core/io/RegularFile.h"
-#include "engine/EngineLog.h"
+#include "engine/detail/EngineLog.h"
 
 namespace velmaris {
 namespace engine {

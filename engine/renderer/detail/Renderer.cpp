@@ -1,15 +1,15 @@
-#include "engine/renderer/Renderer.h"
+#include "engine/renderer/detail/Renderer.h"
 
 #include <Eigen/Geometry>
 #include <Eigen/LU>
 #include <algorithm>
 #include <cmath>
 
-#include "engine/EngineLog.h"
-#include "engine/renderer/GL.h"
+#include "engine/detail/EngineLog.h"
+#include "engine/detail/GL.h"
 #include "engine/renderer/detail/MaterialValues.h"
 #include "engine/renderer/detail/PostPasses.h"
-#include "engine/renderer/Projection.h"
+#include "engine/renderer/detail/Projection.h"
 #include "engine/renderer/detail/ShaderProgram.h"
 #include "engine/renderer/detail/TextureCache.h"
 #include "engine/scenegraph/RenderSceneData.h"

@@ -1,4 +1,4 @@
-#include "engine/fx/FXParser.h"
+#include "engine/fx/detail/FXParser.h"
 
 #include "core/io/RegularFile.h"
 
