@@ -10,6 +10,7 @@
 
 #include "core/event/Event.h"
 #include "core/event/EventManager.h"
+#include "core/utils/Angles.h"
 #include "core/utils/Matrix.h"
 #include "scene/Camera.h"
 #include "scene/Events.h"
@@ -31,7 +32,6 @@ using core::event::EventData;
 using core::event::EventType;
 
 namespace {
-constexpr float kDegreesToRadians = 0.017453292f;
 
 // Divides each column by its length; false, and m unchanged, when a column
 // has no usable length.
@@ -592,7 +592,8 @@ void Node::addTransformation(boost::shared_ptr<ITransformation> element)
             Eigen::Vector3f axis(t->getRotationAxis()[0], t->getRotationAxis()[1], t->getRotationAxis()[2]);
             const float length = axis.norm();
             if (length > 0.0f && std::isfinite(length))
-                rotate(Eigen::AngleAxisf(t->getAngle() * kDegreesToRadians, axis / length).toRotationMatrix());
+                rotate(Eigen::AngleAxisf(core::utils::degreesToRadians(t->getAngle()), axis / length)
+                           .toRotationMatrix());
             else
                 rotate(Eigen::Matrix3f::Identity());
         }

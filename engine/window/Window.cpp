@@ -13,6 +13,7 @@
 #include <boost/bind/bind.hpp>
 #include <QOpenGLContext>
 
+#include "core/utils/Angles.h"
 #include "engine/detail/EngineLog.h"
 #include "engine/renderer/detail/Projection.h"
 #include "engine/renderer/detail/Renderer.h"
@@ -311,7 +312,7 @@ void Window::Impl::seedCamera()
                                  (data.boundsMax - seededMax).norm() > 0.01f * radius;
         if (seeded && seededSID.empty() && !boundsMoved)
             return;
-        const float distance = radius / std::sin(22.5f * 3.14159265f / 180.0f) * 1.1f;
+        const float distance = radius / std::sin(22.5f * core::utils::kPiFloat / 180.0f) * 1.1f;
         cameraHandler->setView(center + Eigen::Vector3f(0.0f, 0.0f, distance), center, Eigen::Vector3f::UnitY());
         seededSID.clear();
         seededMin = data.boundsMin;

@@ -9,6 +9,7 @@
 
 #include "core/logger/BasicDecorator.h"
 #include "core/logger/ConsoleWriter.h"
+#include "core/utils/Angles.h"
 #include "core/utils/Matrix.h"
 #include "scene/animation/Animation.h"
 #include "scene/Camera.h"
@@ -31,8 +32,6 @@ namespace scene {
 using boost::posix_time::time_duration;
 
 namespace {
-
-const float kDegreesToRadians = 0.017453292f;
 
 std::string lowerCase(std::string text)
 {
@@ -422,8 +421,8 @@ void AnimationManager::setAnimation(boost::shared_ptr<Animation> clip)
             }
             case ITransformation::ROTATE: {
                 boost::shared_ptr<TransformationRotate> rotate = boost::static_pointer_cast<TransformationRotate>(element);
-                m.topLeftCorner<3, 3>() =
-                    rotationAbout(toEigen(rotate->getRotationAxis()), rotate->getAngle() * kDegreesToRadians);
+                m.topLeftCorner<3, 3>() = rotationAbout(toEigen(rotate->getRotationAxis()),
+                                                        core::utils::degreesToRadians(rotate->getAngle()));
                 break;
             }
             case ITransformation::SCALE: {
@@ -969,7 +968,7 @@ inline void AnimationManager::Plan::Channel::applyRotate(AnimationManager& playe
         if (values.size() <= at.k1)
             return;
         const float value = player.interpolateKey(at.kind, values[at.k0], values[at.k1], at.t0, at.t1, at.t);
-        const float angle = coordinate == 3 ? value * kDegreesToRadians : 0.0f;
+        const float angle = coordinate == 3 ? core::utils::degreesToRadians(value) : 0.0f;
         r.topLeftCorner<3, 3>() = rotationAbout(toEigen(rotate->getRotationAxis()), angle);
         if (!allFinite(r.topLeftCorner<3, 3>()))
             target.unitColumns = false;
