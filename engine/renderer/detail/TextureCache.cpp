@@ -12,6 +12,7 @@
 
 #include "core/io/RegularFile.h"
 #include "engine/detail/EngineLog.h"
+#include "engine/detail/TextureParameters.h"
 
 namespace velmaris {
 namespace engine {
@@ -89,10 +90,7 @@ GLuint upload(const QImage& image)
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    setLinearTextureParameters(GL_REPEAT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba.width(), rgba.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.constBits());
     glBindTexture(GL_TEXTURE_2D, 0);
