@@ -4,9 +4,11 @@
 // The second argument is the scene's event manager: 0 none, 1 a synchronous
 // one that nobody listens to for the node events (a scene without an open
 // properties panel), 2 the same with one listener counting them, so every
-// event is formatted and delivered.
+// event is made and delivered, 3 a listener that also reads each node id,
+// as the properties panel does to find the node it shows.
 
 #include <atomic>
+#include <string>
 #include <vector>
 
 #include <Eigen/Geometry>
@@ -36,7 +38,14 @@ Eigen::Matrix4f keyMatrix(int node, int key)
 
 struct CountingListener : velmaris::core::event::EventListener {
     std::atomic<long> count{0};
-    void handleEvent(velmaris::core::event::Event) override { count.fetch_add(1, std::memory_order_relaxed); }
+    bool readsId = false;
+    std::string shown = "Node-shown";
+    void handleEvent(velmaris::core::event::Event event) override
+    {
+        count.fetch_add(1, std::memory_order_relaxed);
+        if (readsId && event.getEventData().getArg(1) == shown)
+            count.fetch_add(1, std::memory_order_relaxed);
+    }
 };
 
 boost::shared_ptr<velmaris::core::event::EventManager> eventsFor(int mode)
@@ -68,7 +77,8 @@ struct AnimatedScene {
         player->attach(scene);
         player->setAnimation(clip);
         player->resume();
-        if (mode == 2) {
+        if (mode >= 2) {
+            listener.readsId = mode == 3;
             events->registerEventListener(&listener, "NodeTransformationUpdate");
             events->registerEventListener(&listener, "SceneUpdate");
         }
@@ -100,7 +110,7 @@ void BM_PlayerTick(benchmark::State& state)
 }
 BENCHMARK(BM_PlayerTick)
     ->ArgNames({"nodes", "events"})
-    ->ArgsProduct({{1000, 10000}, {0, 1, 2}})
+    ->ArgsProduct({{1000, 10000}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMicrosecond);
 
 // Only the two node writes of a tick (setTransformations, then setScale),

@@ -415,7 +415,8 @@ BENCHMARK(BM_PlyReader_FirstLoad_Grid)->Args({1000, 15})->UseManualTime()->Itera
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemchrFloor_FirstRun_Grid)->Args({1000, 15})->UseManualTime()->Iterations(10)
     ->Unit(benchmark::kMillisecond);
-// A range scan of 1000 × 1000 cells: 857,142 points and 1,000,000 skipped lines.
-BENCHMARK(BM_PlyReader_Scan)->Args({1000, 1})->Args({1000, 15})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MemchrFloor_Scan)->Args({1000, 1})->Args({1000, 15})->Unit(benchmark::kMillisecond);
+// A range scan of 1500 × 1500 cells (1,928,571 points and 2,250,000
+// skipped lines, about the size of the 1000 × 1000 grid).
+BENCHMARK(BM_PlyReader_Scan)->Args({1500, 1})->Args({1500, 15})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemchrFloor_Scan)->Args({1500, 1})->Args({1500, 15})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Assimp_Grid)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);

@@ -9,7 +9,8 @@
 // Every benchmark shows a top-level window of 1280 x 800 and times frames:
 // a frame is update() until the window's frameSwapped. The model is
 // VELMARIS_BENCH_PLY, else the bunny (VELMARIS_DATA_DIR/ply/bun_zipper.ply).
-// ViewFrame: a QtView attached to the loaded scene. MinimalWindow: a
+// ViewFrame: a QtView attached to the loaded scene (/1: with its statistics
+// and shadow-map thumbnails shown). MinimalWindow: a
 // QOpenGLWindow that clears and draws the mesh's vertex and index buffers
 // (the engine's layout) with one plain lit program. MinimalWidget: the same
 // drawing in a plain QOpenGLWidget, which pays the widget's own framebuffer
@@ -303,6 +304,7 @@ void ViewFrame(benchmark::State& state)
         return;
     }
     view.attach(model.scene);
+    view.setShowStats(state.range(0) != 0);
     timeFrames(state, &view, &QOpenGLWidget::frameSwapped);
 }
 
@@ -334,7 +336,7 @@ void MinimalWidgetFrame(benchmark::State& state)
     timeFrames(state, &widget, &QOpenGLWidget::frameSwapped);
 }
 
-BENCHMARK(ViewFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ViewFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(MinimalWindowFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(MinimalWidgetFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

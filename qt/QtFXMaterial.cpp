@@ -237,6 +237,7 @@ void QtFXMaterial::setFXManager(boost::shared_ptr<engine::fx::FXManager> manager
         eventQueue.clear();
     }
     fxMaterial.reset();
+    droppedMaterialID.clear();
     clearRows();
     titleLabel->setText(tr("No Material Selected"));
 }
@@ -289,18 +290,21 @@ void QtFXMaterial::drainEvents()
 
 void QtFXMaterial::followDroppedMaterial()
 {
-    if (!fxMaterial || !fxManager)
+    const std::string id = fxMaterial ? fxMaterial->getID() : droppedMaterialID;
+    if (id.empty() || !fxManager)
         return;
-    const boost::shared_ptr<engine::fx::FXMaterial> held = fxManager->getFXMaterial(fxMaterial->getID());
+    const boost::shared_ptr<engine::fx::FXMaterial> held = fxManager->getFXMaterial(id);
     if (held == fxMaterial)
         return;
     // The engine dropped it (another scene was attached): show the material
-    // of that id it holds now, or nothing.
+    // of that id it holds now, or nothing until it holds one again (the new
+    // scene's materials arrive at the engine's next update).
     if (held) {
         setFXMaterial(held);
         return;
     }
     fxMaterial.reset();
+    droppedMaterialID = id;
     clearRows();
     titleLabel->setText(tr("No Material Selected"));
 }
@@ -326,6 +330,7 @@ void QtFXMaterial::setFXMaterial(boost::shared_ptr<engine::fx::FXMaterial> mater
     if (!material)
         return;
     fxMaterial = material;
+    droppedMaterialID.clear();
     clearRows();
 
     techniqueBox = new QComboBox(this);

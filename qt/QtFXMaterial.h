@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <map>
+#include <string>
 
 #include <QWidget>
 
@@ -98,6 +99,9 @@ private:
 
     boost::shared_ptr<engine::fx::FXManager> fxManager;
     boost::shared_ptr<engine::fx::FXMaterial> fxMaterial;
+    // The id of a shown material the engine dropped, followed until the
+    // engine holds a material of that id again.
+    std::string droppedMaterialID;
     QWidget* contentWidget = nullptr;
     QLabel* titleLabel = nullptr;
     QComboBox* techniqueBox = nullptr;

@@ -690,10 +690,7 @@ void QtView::drawStats(QPainter& painter, QPaintEvent*)
                              .arg(renderer->getTriangleCount())
                              .arg(renderer->getVertexCount())
                              .arg(lastRenderTime);
-    QTextDocument document;
-    document.setDefaultStyleSheet("* { color: #FFFFFF; font-family: Verdana, Times }");
-    document.setHtml(html);
-    document.setTextWidth(document.size().width());
+    QTextDocument& document = overlayDocument(statsText, "* { color: #FFFFFF; font-family: Verdana, Times }", html);
     const int w = static_cast<int>(document.size().width());
     const int h = static_cast<int>(document.size().height());
 
@@ -717,6 +714,18 @@ void QtView::drawStats(QPainter& painter, QPaintEvent*)
     painter.setPen(QColor(0, 255, 0, 255));
     painter.drawLines(drawn);
     painter.resetTransform();
+}
+
+QTextDocument& QtView::overlayDocument(OverlayText& text, const char* styleSheet, const QString& html)
+{
+    if (!text.document || text.html != html) {
+        text.document.reset(new QTextDocument);
+        text.document->setDefaultStyleSheet(styleSheet);
+        text.document->setHtml(html);
+        text.document->setTextWidth(text.document->size().width());
+        text.html = html;
+    }
+    return *text.document;
 }
 
 void QtView::advanceStatsGraph()
@@ -759,10 +768,8 @@ void QtView::drawMessageAtCursor(QPainter& painter, QPaintEvent*)
     if (!window)
         return;
     const Eigen::Vector2i mouse = window->getLogicManager()->getMousePosition();
-    QTextDocument document;
-    document.setDefaultStyleSheet("* { color: #FFFFFF; font-family: Verdana, Times; font-size:16pt; }");
-    document.setHtml(QString(cursorTemplate).arg(cursorMessage));
-    document.setTextWidth(document.size().width());
+    QTextDocument& document = overlayDocument(cursorText,
+        "* { color: #FFFFFF; font-family: Verdana, Times; font-size:16pt; }", QString(cursorTemplate).arg(cursorMessage));
     const int w = static_cast<int>(document.size().width());
     const int h = static_cast<int>(document.size().height());
     painter.resetTransform();

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,7 @@
 class QOpenGLTexture;
 class QPaintEvent;
 class QPainter;
+class QTextDocument;
 
 namespace velmaris {
 namespace qt {
@@ -187,8 +189,17 @@ private:
         unsigned int primitiveIndex;
     };
 
+    // A text box of the overlays, laid out again only when its text changes.
+    struct OverlayText {
+        QString html;
+        std::unique_ptr<QTextDocument> document;
+    };
+    QTextDocument& overlayDocument(OverlayText& text, const char* styleSheet, const QString& html);
+
     // Where no GL context exists yet, the logo waits for initializeGL.
     QImage pendingLogo;
+    OverlayText statsText;
+    OverlayText cursorText;
     // The context can blit the engine's picture into the widget's framebuffer.
     bool canCopyPicture = false;
     // "DropMaterial" answers waiting for the GUI thread, handed over under

@@ -10,7 +10,6 @@
 
 #include "core/event/Event.h"
 #include "core/event/EventManager.h"
-#include "core/utils/Angles.h"
 #include "core/utils/Matrix.h"
 #include "scene/Camera.h"
 #include "scene/Events.h"
@@ -19,10 +18,7 @@
 #include "scene/geometry/Mesh.h"
 #include "scene/SceneManager.h"
 #include "scene/detail/TransformationEvents.h"
-#include "scene/transform/TransformationMatrix.h"
-#include "scene/transform/TransformationRotate.h"
-#include "scene/transform/TransformationScale.h"
-#include "scene/transform/TransformationTranslate.h"
+#include "scene/transform/detail/ElementTransform.h"
 
 namespace velmaris {
 namespace scene {
@@ -573,48 +569,24 @@ void Node::addTransformation(boost::shared_ptr<ITransformation> element)
 {
     if (!element)
         return;
-    switch (element->getType()) {
-    case ITransformation::MATRIX:
-        if (boost::shared_ptr<TransformationMatrix> t = boost::dynamic_pointer_cast<TransformationMatrix>(element)) {
-            const Eigen::Matrix4f m = Eigen::Map<const Eigen::Matrix4f>(t->getMatrix().getMatrix());
-            move(m.block<3, 1>(0, 3));
-            Eigen::Matrix3f rot, scl;
-            Eigen::Affine3f(m).computeRotationScaling(&rot, &scl);
-            rotate(rot);
-            scaleFactors = scl.diagonal();
-            triggerTransformationUpdate();
-        }
-        break;
-    case ITransformation::ROTATE:
-        if (boost::shared_ptr<TransformationRotate> t = boost::dynamic_pointer_cast<TransformationRotate>(element)) {
-            // A rotation is built from a unit axis only; a zero axis turns
-            // nothing.
-            Eigen::Vector3f axis(t->getRotationAxis()[0], t->getRotationAxis()[1], t->getRotationAxis()[2]);
-            const float length = axis.norm();
-            if (length > 0.0f && std::isfinite(length))
-                rotate(Eigen::AngleAxisf(core::utils::degreesToRadians(t->getAngle()), axis / length)
-                           .toRotationMatrix());
-            else
-                rotate(Eigen::Matrix3f::Identity());
-        }
-        break;
-    case ITransformation::SCALE:
-        if (boost::shared_ptr<TransformationScale> t = boost::dynamic_pointer_cast<TransformationScale>(element)) {
-            scaleFactors = Eigen::Vector3f(t->getScaleX(), t->getScaleY(), t->getScaleZ());
-            triggerTransformationUpdate();
-        }
-        break;
-    case ITransformation::TRANSLATE:
-        if (boost::shared_ptr<TransformationTranslate> t =
-                boost::dynamic_pointer_cast<TransformationTranslate>(element)) {
-            const TransformationTranslate::Vector& v = t->getTranslation();
-            move(Eigen::Vector3f(v[0], v[1], v[2]));
-        }
-        break;
-    case ITransformation::LOOKAT:
-    case ITransformation::SKEW:
-    default:
-        break;
+    const ElementTransform step = transformOf(*element);
+    const Eigen::Matrix4f& m = step.matrix;
+    if (step.parts == ElementTransform::WHOLE) {
+        // Moved along the node's axes, then turned and scaled by the rotation
+        // and the diagonal of the scaling that make up m.
+        move(Eigen::Vector3f(m.block<3, 1>(0, 3)));
+        Eigen::Matrix3f rot, scl;
+        Eigen::Affine3f(m).computeRotationScaling(&rot, &scl);
+        rotate(rot);
+        scaleFactors = scl.diagonal();
+        triggerTransformationUpdate();
+    } else if (step.parts == ElementTransform::TRANSLATION) {
+        move(Eigen::Vector3f(m.block<3, 1>(0, 3)));
+    } else if (step.parts == ElementTransform::ROTATION) {
+        rotate(Eigen::Matrix3f(m.topLeftCorner<3, 3>()));
+    } else if (step.parts == ElementTransform::SCALE) {
+        scaleFactors = m.diagonal().head<3>();
+        triggerTransformationUpdate();
     }
     originalTransformations.push_back(element);
     treeChanged();

@@ -177,6 +177,25 @@ TEST_F(Events, APickBeforeTheHierarchyIsBuiltIsAnsweredOnceItIs)
     EXPECT_FALSE(window->pick(1, 1).hit);
 }
 
+TEST_F(Events, AHierarchyBuiltForAWaitingPickAsksForTheUpdateThatAnswersIt)
+{
+    vt::addMeshNode(scene, vt::makeGrid("large", largeGridSide, 0.5f), "largeNode");
+    window->update();
+    std::atomic<int> asked{0};
+    window->setChangeCallback([&asked] { ++asked; });
+    EventRecorder recorder(events, {"ObjectPicked"});
+    window->getLayout()->requestPick(50, 50, "t");
+    window->update();
+    ASSERT_TRUE(recorder.get().empty());
+    // No update meanwhile: the window says when one would answer.
+    for (int i = 0; i < 10000 && asked == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(asked.load(), 0);
+    window->update();
+    EXPECT_EQ(recorder.get().size(), 1u);
+    window->setChangeCallback(std::function<void()>());
+}
+
 TEST_F(Events, AWindowEndsCleanlyWhileItsHierarchyIsBeingBuilt)
 {
     vt::addMeshNode(scene, vt::makeGrid("large", 2 * largeGridSide, 0.5f), "largeNode");

@@ -19,6 +19,7 @@
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -127,6 +128,16 @@ void answerNextDialog(std::function<void(Dialog*)> act)
         }
     });
     timer->start();
+}
+
+// Types the file's whole path into the dialog's name field, as a person may:
+// selectFile leaves the field alone while it has the focus, which the dialog
+// may or may not have been given yet.
+void chooseFile(QFileDialog* dialog, const std::string& path)
+{
+    QLineEdit* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText(QString::fromStdString(path));
 }
 
 // The engine's side of "ChangeMaterialParameter": applies the value and
@@ -533,7 +544,7 @@ TEST_F(FXMaterialEventsTest, EditsRaiseChangeMaterialParameter)
     QPushButton* browse = cell(editor, 4, 1)->findChild<QPushButton*>();
     answerNextDialog<QFileDialog>([&](QFileDialog* d) {
         EXPECT_EQ(d->windowTitle(), "Open Texture");
-        d->selectFile(QString::fromStdString(chosenFile));
+        chooseFile(d, chosenFile);
         static_cast<QDialog*>(d)->accept();
     });
     browse->click();
@@ -582,7 +593,7 @@ TEST_F(FXMaterialEventsTest, RowsRebuiltWhileADialogIsOpenLeaveTheEditIntact)
     QPointer<QPushButton> browse = cell(editor, 4, 1)->findChild<QPushButton*>();
     answerNextDialog<QFileDialog>([&](QFileDialog* d) {
         showOther();
-        d->selectFile(QString::fromStdString(chosenFile));
+        chooseFile(d, chosenFile);
         static_cast<QDialog*>(d)->accept();
     });
     browse->click();
@@ -618,7 +629,7 @@ TEST_F(FXMaterialEventsTest, WithoutEventManagerEditsSetTheEngineParameter)
     EXPECT_EQ(boost::any_cast<float>(colour[3]), 1.0f);
 
     answerNextDialog<QFileDialog>([&](QFileDialog* d) {
-        d->selectFile(QString::fromStdString(chosenFile));
+        chooseFile(d, chosenFile);
         static_cast<QDialog*>(d)->accept();
     });
     cell(editor, 4, 1)->findChild<QPushButton*>()->click();
