@@ -43,8 +43,8 @@
 
 #include "EngineTestScene.h"
 #include "core/event/EventManager.h"
+#include "engine/detail/GL.h"
 #include "engine/fx/FXRenderTarget.h"
-#include "engine/renderer/GL.h"
 #include "engine/scenegraph/MeshBVH.h"
 #include "engine/scenegraph/RenderSceneData.h"
 #include "engine/scenegraph/SceneCopy.h"

@@ -24,25 +24,48 @@ if(VELMARIS_BUILD_FUZZERS)
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# velmaris_add_library(<target> ALIAS <name> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...])
+# velmaris_add_library(<target> ALIAS <name> SOURCES ... [PUBLIC_DEPS ...] [PRIVATE_DEPS ...] [INTERNAL])
 # A shared library of the listed sources (paths relative to the calling
 # folder), installable with its headers under the same include paths. The
 # repository root is the include directory, as it is for every target.
 # Headers in a detail/ folder are the library's own: not installed.
+# INTERNAL: the sources are compiled once, as the object library
+# <target>_objects (which takes the library's own compile settings), and
+# linked both into the shared library and into the static library
+# velmaris::<name>_internal. The project's tests and benchmarks reach the
+# library's unexported classes through the static one; a program links one
+# of the two, never both (as through a library that links the shared one).
+# It is not installed.
 function(velmaris_add_library target)
-    cmake_parse_arguments(ARG "" "ALIAS" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
-    add_library(${target} SHARED ${ARG_SOURCES})
+    cmake_parse_arguments(ARG "INTERNAL" "ALIAS" "SOURCES;PUBLIC_DEPS;PRIVATE_DEPS" ${ARGN})
+    if(ARG_INTERNAL)
+        set(_compiled ${target}_objects)
+        add_library(${_compiled} OBJECT ${ARG_SOURCES})
+        # What CMake defines for a shared library's own sources (Export.h).
+        target_compile_definitions(${_compiled} PRIVATE ${target}_EXPORTS)
+        add_library(${target} SHARED $<TARGET_OBJECTS:${_compiled}>)
+        add_library(${target}_internal STATIC $<TARGET_OBJECTS:${_compiled}>)
+        add_library(velmaris::${ARG_ALIAS}_internal ALIAS ${target}_internal)
+        set(_linked ${_compiled} ${target} ${target}_internal)
+    else()
+        set(_compiled ${target})
+        add_library(${target} SHARED ${ARG_SOURCES})
+        set(_linked ${target})
+    endif()
     add_library(velmaris::${ARG_ALIAS} ALIAS ${target})
     set_target_properties(${target} PROPERTIES EXPORT_NAME ${ARG_ALIAS}
         VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}
         INSTALL_RPATH "$ORIGIN")  # the installed libraries find each other
-    target_include_directories(${target} PUBLIC
-        $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-    target_link_libraries(${target} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS} $<BUILD_INTERFACE:velmaris_warnings>)
+    foreach(_t IN LISTS _linked)
+        target_include_directories(${_t} PUBLIC
+            $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+        target_link_libraries(${_t} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+    endforeach()
+    target_link_libraries(${_compiled} PRIVATE $<BUILD_INTERFACE:velmaris_warnings>)
     # Exported functions are not replaced by other objects at load time, so
     # the compiler may inline them inside the library (GCC assumes otherwise).
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        target_compile_options(${target} PRIVATE -fno-semantic-interposition)
+        target_compile_options(${_compiled} PRIVATE -fno-semantic-interposition)
     endif()
 
     install(TARGETS ${target} EXPORT velmarisTargets

@@ -34,8 +34,8 @@
 
 #include "core/event/EventData.h"
 #include "core/event/EventType.h"
+#include "core/io/RegularFile.h"
 #include "engine/fx/FXAnnotation.h"
-#include "engine/io/RegularFile.h"
 #include "engine/fx/FXEffect.h"
 #include "qt/QtView.h"
 
@@ -159,7 +159,7 @@ void showColor(QWidget* button, const QColor& colour)
 QImage loadPreviewImage(const QString& fileName)
 {
     std::string bytes, error;
-    if (!engine::io::readRegularFile(fileName.toStdString(), maxPreviewFileSize, bytes, error))
+    if (!core::io::readRegularFile(fileName.toStdString(), maxPreviewFileSize, bytes, error))
         return QImage();
     QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<int>(bytes.size()));
     QBuffer buffer(&data);

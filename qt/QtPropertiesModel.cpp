@@ -11,6 +11,7 @@
 #include <QThread>
 #include <boost/bind/bind.hpp>
 
+#include "core/utils/Angles.h"
 #include "qt/ScopedSceneLock.h"
 #include "scene/Camera.h"
 #include "scene/Light.h"
@@ -20,8 +21,6 @@ namespace qt {
 
 namespace {
 
-const float kDegreesPerRadian = 57.29578f;
-const float kRadiansPerDegree = 0.017453292f;
 const int kValueColumn = 1;
 const char* const kLayerNames[4] = {"hidden", "cast_shadow", "transparent", "post_render"};
 
@@ -632,7 +631,7 @@ void QtPropertiesModel::commitEdit()
         if (change == 0.0f)
             return;
         const Eigen::Matrix3f m =
-            Eigen::AngleAxisf(change * kRadiansPerDegree, Eigen::Vector3f::Unit(row)).toRotationMatrix();
+            Eigen::AngleAxisf(core::utils::degreesToRadians(change), Eigen::Vector3f::Unit(row)).toRotationMatrix();
         std::string text = id + ",";
         char number[32];
         for (int i = 0; i < 9; ++i) {
@@ -667,25 +666,25 @@ Eigen::Vector3f QtPropertiesModel::axisAngleToEuler(Eigen::Vector3f axis, float 
     float heading, attitude, bank;
     if (test > 0.999998f) {
         heading = 2.0f * std::atan2(x * std::sin(angle / 2.0f), std::cos(angle / 2.0f));
-        attitude = static_cast<float>(M_PI / 2.0);
+        attitude = static_cast<float>(core::utils::kPi / 2.0);
         bank = 0.0f;
     } else if (test < -0.999998f) {
         heading = -2.0f * std::atan2(x * std::sin(angle / 2.0f), std::cos(angle / 2.0f));
-        attitude = static_cast<float>(-M_PI / 2.0);
+        attitude = static_cast<float>(-core::utils::kPi / 2.0);
         bank = 0.0f;
     } else {
         heading = std::atan2(y * s - x * z * t, 1.0f - (y * y + z * z) * t);
         attitude = std::asin(test);
         bank = std::atan2(x * s - y * z * t, 1.0f - (x * x + z * z) * t);
     }
-    return Eigen::Vector3f(bank, attitude, heading) * kDegreesPerRadian;
+    return Eigen::Vector3f(bank, attitude, heading) * core::utils::kDegreesPerRadian;
 }
 
 Eigen::AngleAxisf QtPropertiesModel::eulerToAxisAngle(float heading, float attitude, float bank)
 {
-    const float h = heading * kRadiansPerDegree / 2.0f;
-    const float a = attitude * kRadiansPerDegree / 2.0f;
-    const float b = bank * kRadiansPerDegree / 2.0f;
+    const float h = core::utils::degreesToRadians(heading) / 2.0f;
+    const float a = core::utils::degreesToRadians(attitude) / 2.0f;
+    const float b = core::utils::degreesToRadians(bank) / 2.0f;
     const float c1 = std::cos(h), s1 = std::sin(h);
     const float c2 = std::cos(a), s2 = std::sin(a);
     const float c3 = std::cos(b), s3 = std::sin(b);

@@ -3,13 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/utils/Angles.h"
+
 namespace velmaris {
 namespace core {
 namespace utils {
-
-namespace {
-constexpr double kPi = 3.14159265358979323846;
-}
 
 Quaternion::Quaternion() : qw(1.0), qx(0.0), qy(0.0), qz(0.0) {}
 

@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
-#include "engine/EngineLog.h"
-#include "engine/fx/FXParser.h"
-#include "engine/io/RegularFile.h"
+#include "core/io/RegularFile.h"
+#include "engine/detail/EngineLog.h"
+#include "engine/fx/detail/FXParser.h"
 #include "scene/material/Effect.h"
 #include "scene/material/Material.h"
 
@@ -71,7 +71,7 @@ void FXManager::load(FXEffect& effect) const
             break;
         }
         if (refused.empty()) {
-            refusedKind = io::nonRegularKind(candidate);
+            refusedKind = core::io::nonRegularKind(candidate);
             if (!refusedKind.empty())
                 refused = candidate;
         }

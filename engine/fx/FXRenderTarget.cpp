@@ -1,6 +1,7 @@
 #include "engine/fx/FXRenderTarget.h"
 
-#include "engine/renderer/GL.h"
+#include "engine/detail/GL.h"
+#include "engine/detail/TextureParameters.h"
 
 namespace velmaris {
 namespace engine {
@@ -42,10 +43,7 @@ bool FXRenderTarget::resize(int newWidth, int newHeight)
 
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    setLinearTextureParameters(GL_CLAMP_TO_EDGE);
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     if (kind == Kind::Color) {

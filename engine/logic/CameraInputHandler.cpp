@@ -4,15 +4,15 @@
 
 #include <Eigen/Geometry>
 
-#include "engine/logic/InputCodes.h"
-#include "engine/renderer/Projection.h"
+#include "core/utils/Angles.h"
+#include "engine/logic/detail/InputCodes.h"
+#include "engine/renderer/detail/Projection.h"
 
 namespace velmaris {
 namespace engine {
 namespace logic {
 
 namespace {
-constexpr float degToRad = 3.14159265358979f / 180.0f;
 // Keys move by these steps per press.
 constexpr float keyOrbitDegrees = 5.0f;
 constexpr float keyPanFraction = 0.05f;
@@ -160,8 +160,8 @@ void CameraInputHandler::orbitLocked(float yawDegrees, float pitchDegrees)
     Eigen::Vector3f offset = eye - target;
     const Eigen::Vector3f forward = -offset.normalized();
     const Eigen::Vector3f right = forward.cross(up).normalized();
-    const Eigen::AngleAxisf yaw(yawDegrees * degToRad, up);
-    const Eigen::AngleAxisf pitch(pitchDegrees * degToRad, right);
+    const Eigen::AngleAxisf yaw(core::utils::degreesToRadians(yawDegrees), up);
+    const Eigen::AngleAxisf pitch(core::utils::degreesToRadians(pitchDegrees), right);
     const Eigen::Matrix3f rotation = (yaw * pitch).toRotationMatrix();
     offset = rotation * offset;
     up = (rotation * up).normalized();

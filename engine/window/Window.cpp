@@ -14,16 +14,17 @@
 #include <boost/bind/bind.hpp>
 #include <QOpenGLContext>
 
-#include "engine/EngineLog.h"
-#include "engine/renderer/Projection.h"
-#include "engine/renderer/Renderer.h"
+#include "core/utils/Angles.h"
+#include "engine/detail/EngineLog.h"
+#include "engine/renderer/detail/Projection.h"
+#include "engine/renderer/detail/Renderer.h"
 #include "engine/scenegraph/detail/HierarchyBuilder.h"
 #include "engine/scenegraph/MeshBVH.h"
 #include "engine/scenegraph/RenderSceneData.h"
 #include "engine/scenegraph/RenderSceneGraph.h"
 #include "engine/scenegraph/SceneCopy.h"
 #include "engine/scenegraph/ScenePicker.h"
-#include "engine/window/Layout.h"
+#include "engine/window/detail/Layout.h"
 #include "scene/SceneManager.h"
 #include "scene/material/Effect.h"
 #include "scene/material/Material.h"
@@ -317,7 +318,7 @@ void Window::Impl::seedCamera()
                                  (data.boundsMax - seededMax).norm() > 0.01f * radius;
         if (seeded && seededSID.empty() && !boundsMoved)
             return;
-        const float distance = radius / std::sin(22.5f * 3.14159265f / 180.0f) * 1.1f;
+        const float distance = radius / std::sin(22.5f * core::utils::kPiFloat / 180.0f) * 1.1f;
         cameraHandler->setView(center + Eigen::Vector3f(0.0f, 0.0f, distance), center, Eigen::Vector3f::UnitY());
         seededSID.clear();
         seededMin = data.boundsMin;

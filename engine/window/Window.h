@@ -39,10 +39,10 @@ struct VELMARIS_ENGINE_API PickResult {
 //
 // Every call but the event handlers runs on the GUI thread; init, update,
 // render, resize and the destructor with the window's GL context current.
-// Handled events ("ChangeMaterialParameter", "ActiveCamera",
-// "GeometryTopologyUpdate", "SceneTopologyUpdate", "SceneUpdate",
-// "MaterialParameterUpdated" is raised) may arrive on any thread; they are
-// queued and applied by update(), and the change callback asks for it.
+// The handled events ("ChangeMaterialParameter", "ActiveCamera",
+// "GeometryTopologyUpdate") may arrive on any thread; they are queued and
+// applied by update(), and the change callback asks for it. A parameter
+// change is answered by "MaterialParameterUpdated".
 class VELMARIS_ENGINE_API Window : public core::event::EventBase {
 public:
     Window(boost::shared_ptr<core::event::EventManager> manager, std::string name);

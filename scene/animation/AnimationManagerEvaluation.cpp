@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/utils/Angles.h"
 #include "core/utils/Matrix.h"
 #include "scene/SceneManager.h"
 #include "scene/animation/Sampler.h"
@@ -20,8 +21,6 @@ namespace velmaris {
 namespace scene {
 
 namespace {
-
-const float kDegreesToRadians = 0.017453292f;
 
 std::string lowerCase(std::string text)
 {
@@ -400,7 +399,7 @@ inline void AnimationManager::Plan::Channel::applyRotate(AnimationManager& playe
         if (values.size() <= at.k1)
             return;
         const float value = player.interpolateKey(at.kind, values[at.k0], values[at.k1], at.t0, at.t1, at.t);
-        const float angle = coordinate == 3 ? value * kDegreesToRadians : 0.0f;
+        const float angle = coordinate == 3 ? core::utils::degreesToRadians(value) : 0.0f;
         r.topLeftCorner<3, 3>() = rotationAbout(toEigen(rotate->getRotationAxis()), angle);
         if (!allFinite(r.topLeftCorner<3, 3>()))
             target.unitColumns = false;

@@ -4,6 +4,7 @@
 
 #include <Eigen/Geometry>
 
+#include "core/utils/Angles.h"
 #include "scene/transform/TransformationMatrix.h"
 #include "scene/transform/TransformationRotate.h"
 #include "scene/transform/TransformationScale.h"
@@ -13,9 +14,6 @@ namespace velmaris {
 namespace scene {
 
 namespace {
-// The degree-to-radian factor as a float.
-constexpr float kDegreesToRadians = 0.017453292f;
-
 Eigen::Vector3f toEigen(const core::utils::Vector<float, 3>& v)
 {
     return Eigen::Vector3f(v[0], v[1], v[2]);
@@ -44,7 +42,7 @@ ElementTransform transformOf(ITransformation& element)
     case ITransformation::ROTATE:
         if (auto* t = dynamic_cast<TransformationRotate*>(&element)) {
             out.matrix.topLeftCorner<3, 3>() =
-                rotationAbout(toEigen(t->getRotationAxis()), t->getAngle() * kDegreesToRadians);
+                rotationAbout(toEigen(t->getRotationAxis()), core::utils::degreesToRadians(t->getAngle()));
             out.parts = ElementTransform::ROTATION;
         }
         break;

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/utils/Angles.h"
 #include "core/utils/Quaternion.h"
 
 namespace velmaris {
 namespace scene {
 
 namespace {
-constexpr double kPi = 3.14159265358979323846;
 // Beyond about 174 degrees the axis is read from the symmetric part of the
 // matrix: the skew-symmetric part is too small to carry its direction.
 constexpr double kSmallSkew = 0.1;
@@ -97,7 +97,7 @@ void TransformationRotate::setFromMatrix(core::utils::Matrix m)
     const double theta = std::atan2(wLength, c);
 
     rotationAxis = Vector(static_cast<float>(axis[0]), static_cast<float>(axis[1]), static_cast<float>(axis[2]));
-    angle = static_cast<float>(theta * 180.0 / kPi);
+    angle = static_cast<float>(theta * 180.0 / core::utils::kPi);
     markUpdated();
 }
 

@@ -4,7 +4,7 @@
 
 #include "core/event/EventManager.h"
 #include "engine/logic/CameraInputHandler.h"
-#include "engine/logic/InputCodes.h"
+#include "engine/logic/detail/InputCodes.h"
 #include "engine/logic/LogicManager.h"
 #include "engine/window/Window.h"
 

@@ -13,7 +13,7 @@
 
 #include "core/event/EventManager.h"
 #include "engine/fx/FXManager.h"
-#include "engine/fx/FXParser.h"
+#include "engine/fx/detail/FXParser.h"
 #include "scene/material/Effect.h"
 #include "scene/material/Material.h"
 #include "support/EventRecorder.h"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/renderer/TexturedQuad.h"
 #include "engine/renderer/detail/MaterialValues.h"
 #include "engine/renderer/detail/ShaderProgram.h"
 
@@ -54,20 +55,6 @@ void setUniform(GLint location, int size, const float* values)
         glUniform4fv(location, 1, values);
         break;
     }
-}
-
-void drawFullScreenQuad()
-{
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(-1.0f, -1.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(1.0f, -1.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(1.0f, 1.0f);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(-1.0f, 1.0f);
-    glEnd();
 }
 
 } // namespace

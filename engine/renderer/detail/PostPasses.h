@@ -5,9 +5,9 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include "engine/detail/GL.h"
 #include "engine/fx/FXRenderTarget.h"
 #include "engine/fx/FXSceneEffect.h"
-#include "engine/renderer/GL.h"
 
 namespace velmaris {
 namespace engine {

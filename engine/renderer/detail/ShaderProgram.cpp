@@ -1,12 +1,21 @@
 #include "engine/renderer/detail/ShaderProgram.h"
 
-#include "engine/EngineLog.h"
+#include "engine/detail/EngineLog.h"
 
 namespace velmaris {
 namespace engine {
 namespace renderer {
 
 namespace {
+
+// Writes what the GL tells of a shader or program that failed, at most 2 KiB.
+template <typename GetInfoLog>
+void logFailure(const char* what, GLuint object, GetInfoLog getInfoLog)
+{
+    char log[2048] = {0};
+    getInfoLog(object, sizeof log - 1, nullptr, log);
+    logEngine(what, log);
+}
 
 GLuint compile(GLenum kind, const char* source)
 {
@@ -16,9 +25,7 @@ GLuint compile(GLenum kind, const char* source)
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
     if (!ok) {
-        char log[2048] = {0};
-        glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
-        logEngine("Shader compile failed: ", log);
+        logFailure("Shader compile failed: ", shader, glGetShaderInfoLog);
         glDeleteShader(shader);
         return 0;
     }
@@ -51,9 +58,7 @@ GLuint linkProgram(const char* vertex, const char* fragment)
     GLint ok = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
     if (!ok) {
-        char log[2048] = {0};
-        glGetProgramInfoLog(program, sizeof log - 1, nullptr, log);
-        logEngine("Program link failed: ", log);
+        logFailure("Program link failed: ", program, glGetProgramInfoLog);
         glDeleteProgram(program);
         return 0;
     }

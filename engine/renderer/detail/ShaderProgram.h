@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/renderer/GL.h"
+#include "engine/detail/GL.h"
 
 namespace velmaris {
 namespace engine {

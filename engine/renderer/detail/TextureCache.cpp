@@ -10,8 +10,9 @@
 
 #include <sys/stat.h>
 
-#include "engine/EngineLog.h"
-#include "engine/io/RegularFile.h"
+#include "core/io/RegularFile.h"
+#include "engine/detail/EngineLog.h"
+#include "engine/detail/TextureParameters.h"
 
 namespace velmaris {
 namespace engine {
@@ -89,10 +90,7 @@ GLuint upload(const QImage& image)
     GLuint name = 0;
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    setLinearTextureParameters(GL_REPEAT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, rgba.width(), rgba.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.constBits());
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -122,7 +120,7 @@ GLuint TextureCache::texture(const std::string& file, const fx::FXEffect* effect
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
     if (resolved.empty())
         error = "not found";
-    else if (io::readRegularFile(resolved, maxTextureFileSize, bytes, error))
+    else if (core::io::readRegularFile(resolved, maxTextureFileSize, bytes, error))
         image = decode(bytes, std::max(1, static_cast<int>(maxSide)), error);
     if (!image.isNull())
         entry.name = upload(image);

@@ -3,9 +3,9 @@
 #include <map>
 #include <string>
 
+#include "engine/detail/GL.h"
 #include "engine/fx/FXEffect.h"
 #include "engine/fx/FXManager.h"
-#include "engine/renderer/GL.h"
 
 namespace velmaris {
 namespace engine {

@@ -9,7 +9,6 @@
 #include <boost/shared_ptr.hpp>
 #include <Eigen/Core>
 
-#include "engine/Export.h"
 #include "engine/fx/FXManager.h"
 #include "engine/fx/FXPipeline.h"
 #include "engine/fx/FXRenderTarget.h"
@@ -21,7 +20,7 @@ namespace engine {
 namespace renderer {
 
 // Where the frame is seen from.
-struct VELMARIS_ENGINE_API FrameView {
+struct FrameView {
     Eigen::Matrix4f view = Eigen::Matrix4f::Identity();
     Eigen::Matrix4f projection = Eigen::Matrix4f::Identity();
     Eigen::Vector3f eye{0.0f, 0.0f, 0.0f};
@@ -31,7 +30,7 @@ struct VELMARIS_ENGINE_API FrameView {
 // the mesh's copy changes), one shading program driven by the material's
 // parameters, shadow maps per light and the full-screen passes. Every call
 // needs the window's GL context current.
-class VELMARIS_ENGINE_API Renderer : public IRenderer {
+class Renderer : public IRenderer {
 public:
     Renderer();
     ~Renderer() override;

@@ -4,6 +4,8 @@
 
 #include <Eigen/Core>
 
+#include "core/utils/Angles.h"
+
 // The GL-convention camera matrices the window, the renderer and the camera
 // input handler share (right-handed eye space looking down -z, clip depth
 // -1..1). Internal to the engine.
@@ -13,7 +15,7 @@ namespace renderer {
 
 inline Eigen::Matrix4f perspective(float yfovDegrees, float aspect, float znear, float zfar)
 {
-    const float f = 1.0f / std::tan(yfovDegrees * 3.14159265f / 360.0f);
+    const float f = 1.0f / std::tan(yfovDegrees * core::utils::kPiFloat / 360.0f);
     Eigen::Matrix4f m = Eigen::Matrix4f::Zero();
     m(0, 0) = f / aspect;
     m(1, 1) = f;

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <string>
 
-#include "engine/Export.h"
 #include "engine/fx/FXEffect.h"
 
 namespace velmaris {
@@ -11,7 +10,7 @@ namespace engine {
 namespace fx {
 
 // Reader of the engine's effect text format (engine/README.md).
-class VELMARIS_ENGINE_API FXParser {
+class FXParser {
 public:
     // Files larger than this are refused.
     static constexpr std::size_t maxFileSize = 1u << 20;

@@ -1,15 +1,16 @@
-#include "engine/renderer/Renderer.h"
+#include "engine/renderer/detail/Renderer.h"
 
 #include <Eigen/Geometry>
 #include <Eigen/LU>
 #include <algorithm>
 #include <cmath>
 
-#include "engine/EngineLog.h"
-#include "engine/renderer/GL.h"
+#include "core/utils/Angles.h"
+#include "engine/detail/EngineLog.h"
+#include "engine/detail/GL.h"
 #include "engine/renderer/detail/MaterialValues.h"
 #include "engine/renderer/detail/PostPasses.h"
-#include "engine/renderer/Projection.h"
+#include "engine/renderer/detail/Projection.h"
 #include "engine/renderer/detail/ShaderProgram.h"
 #include "engine/renderer/detail/TextureCache.h"
 #include "engine/scenegraph/RenderSceneData.h"
@@ -423,7 +424,8 @@ Eigen::Matrix4f shadowMatrix(const scenegraph::RenderLightData& source, const Ei
         return orthographic(radius, radius, 0.01f * radius, 4.0f * radius) * lookAt(eye, center, Eigen::Vector3f::UnitY());
     }
     const float distance = (source.position - center).norm();
-    const float fov = distance > radius * 1.05f ? 2.0f * std::asin(radius / distance) * 180.0f / 3.14159265f : 120.0f;
+    const float fov =
+        distance > radius * 1.05f ? 2.0f * std::asin(radius / distance) * 180.0f / core::utils::kPiFloat : 120.0f;
     const float znear = std::max(distance - radius, 0.01f * radius);
     return perspective(std::min(fov * 1.1f, 150.0f), 1.0f, znear, distance + radius) *
            lookAt(source.position, distance > 0.0f ? center : Eigen::Vector3f(source.position + source.direction),

@@ -1,6 +1,6 @@
-#include "engine/fx/FXParser.h"
+#include "engine/fx/detail/FXParser.h"
 
-#include "engine/io/RegularFile.h"
+#include "core/io/RegularFile.h"
 
 #include <cctype>
 #include <charconv>
@@ -456,7 +456,7 @@ bool FXParser::isEmpty(const std::string& text)
 
 bool FXParser::readFile(const std::string& path, std::string& text, std::string& error)
 {
-    return io::readRegularFile(path, maxFileSize, text, error);
+    return core::io::readRegularFile(path, maxFileSize, text, error);
 }
 
 const std::string& FXParser::defaultEffectCode()

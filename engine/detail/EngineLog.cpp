@@ -1,4 +1,4 @@
-#include "engine/EngineLog.h"
+#include "engine/detail/EngineLog.h"
 
 #include "core/logger/BasicDecorator.h"
 #include "core/logger/ConsoleWriter.h"

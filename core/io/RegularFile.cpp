@@ -1,4 +1,4 @@
-#include "engine/io/RegularFile.h"
+#include "core/io/RegularFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 namespace velmaris {
-namespace engine {
+namespace core {
 namespace io {
 
 bool readRegularFile(const std::string& path, std::size_t maxBytes, std::string& text, std::string& error)
@@ -78,5 +78,5 @@ std::string nonRegularKind(const std::string& path)
 }
 
 } // namespace io
-} // namespace engine
+} // namespace core
 } // namespace velmaris

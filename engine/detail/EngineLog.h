@@ -3,13 +3,12 @@
 #include <sstream>
 
 #include "core/logger/Logger.h"
-#include "engine/Export.h"
 
 namespace velmaris {
 namespace engine {
 
 // The engine's log: "Engine.log" and the console.
-VELMARIS_ENGINE_API core::logger::Logger& engineLog();
+core::logger::Logger& engineLog();
 
 // Writes the parts as one line of the engine's log.
 template <typename... Parts>

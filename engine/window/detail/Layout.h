@@ -5,7 +5,6 @@
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
 
-#include "engine/Export.h"
 #include "engine/window/ILayout.h"
 
 namespace velmaris {
@@ -13,7 +12,7 @@ namespace engine {
 namespace window {
 
 // One viewport over the whole window; picks go to the window that made it.
-class VELMARIS_ENGINE_API Layout : public ILayout {
+class Layout : public ILayout {
 public:
     using PickHandler = boost::function<void(int x, int y, const std::string& tag)>;
 

@@ -1,4 +1,4 @@
-#include "engine/window/Layout.h"
+#include "engine/window/detail/Layout.h"
 
 namespace velmaris {
 namespace engine {
