@@ -20,9 +20,15 @@ namespace {
 // a listener that removes itself from its own handler must not wait for
 // that delivery.
 thread_local std::vector<const void*> deliveringHere;
+
+std::uint64_t newListenersVersion()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 } // namespace
 
-EventManager::EventManager(bool ownThread) : ownThread(ownThread)
+EventManager::EventManager(bool ownThread) : ownThread(ownThread), version(newListenersVersion())
 {
     if (ownThread)
         deliveryThread = std::thread(&EventManager::deliveryLoop, this);
@@ -64,6 +70,11 @@ void EventManager::registerEventListener(EventListener* listener, const EventTyp
     grown->push_back(reg);
     entry->second = std::move(grown);
     listenersChanged();
+}
+
+void EventManager::listenersChanged()
+{
+    version.store(newListenersVersion(), std::memory_order_release);
 }
 
 void EventManager::typeListened(const std::string& type, bool listened)

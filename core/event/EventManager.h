@@ -105,7 +105,7 @@ private:
     }
     void refresh(Route& route) const;
     // Called under the mutex after a change of byType.
-    void listenersChanged() { version.fetch_add(1, std::memory_order_release); }
+    void listenersChanged();
     void deliveryLoop();
     void unregister(EventListener* listener, const EventType* type);
     static unsigned int bucketOf(const std::string& type)
@@ -138,8 +138,11 @@ private:
     // once published: a change makes a new one, so a delivery reads the list
     // it took without the mutex.
     std::map<std::string, std::shared_ptr<const Listeners>> byType;
-    // Counts changes of byType; written under the mutex.
-    std::atomic<std::uint64_t> version{1};
+    // Names the current state of byType, unique among every state of every
+    // manager of the process (so a route kept past its manager's end never
+    // takes another manager at the same address for it); written under the
+    // mutex.
+    std::atomic<std::uint64_t> version;
     // Threads in removeEventListener waiting for deliveries to end.
     std::atomic<int> waitingRemovers{0};
     // Types with listeners, hashed into 64 buckets: a clear bit means no
