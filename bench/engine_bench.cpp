@@ -311,6 +311,9 @@ void Pick(benchmark::State& state)
         return;
     Model& model = Model::get(false);
     auto window = makeWindow(model);
+    // The steady answer: once the hierarchy the first frame handed to the
+    // window's worker is built (the window's own pick waits for it).
+    window->pick(frameSize / 2, frameSize / 2);
     PickCounter counter;
     model.events->registerEventListener(&counter, "ObjectPicked");
     int k = 0;
