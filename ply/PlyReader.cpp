@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -136,12 +135,13 @@ private:
             ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
         };
         std::vector<std::thread> helpers;
-        helpers.reserve(threads - 1);
         std::size_t part = 1;
+        // Runs from the destructor: nothing may escape.
         try {
+            helpers.reserve(threads - 1);
             for (; part < threads; ++part)
                 helpers.emplace_back(release, part);
-        } catch (const std::system_error&) {
+        } catch (...) {
             // The parts without a thread are released here.
         }
         release(0);

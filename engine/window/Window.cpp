@@ -18,7 +18,7 @@
 #include "engine/detail/EngineLog.h"
 #include "engine/renderer/detail/Projection.h"
 #include "engine/renderer/detail/Renderer.h"
-#include "engine/scenegraph/HierarchyBuilder.h"
+#include "engine/scenegraph/detail/HierarchyBuilder.h"
 #include "engine/scenegraph/MeshBVH.h"
 #include "engine/scenegraph/RenderSceneData.h"
 #include "engine/scenegraph/RenderSceneGraph.h"

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -214,8 +213,10 @@ public:
         try {
             for (std::size_t t = 0; t < wanted; ++t)
                 workers.emplace_back([this, t] { work(static_cast<unsigned>(t + 1)); });
-        } catch (const std::system_error&) {
-            // Fewer threads: the pieces are shared out among those that run.
+        } catch (...) {
+            // Fewer threads (none could be started, or its state not
+            // allocated): the pieces are shared out among those that run,
+            // which wait for the start below.
         }
         participants = static_cast<unsigned>(workers.size()) + 1;
         barrier.start(participants);

@@ -81,9 +81,9 @@ struct AnimationManager::Plan {
         Eigen::Vector3f translation[2];
         // What Eigen's slerp from rotation[0] to rotation[1] computes before
         // it looks at the blend factor, kept for the pair.
-        float dot, theta, sinTheta;
+        float dot = 0.0f, theta = 0.0f, sinTheta = 0.0f;
         // Whether both rotations are finite.
-        bool finite;
+        bool finite = false;
 
         void decompose(const float* a, const float* b);
         // rotation[0].slerp(s, rotation[1]), bit for bit, with two sines
@@ -172,15 +172,15 @@ struct AnimationManager::Plan {
         boost::shared_ptr<Node> node;
         // Products with an identity are skipped: most nodes have one matrix
         // channel and nothing else.
-        bool baseIsIdentity;
-        bool m0IsIdentity, m1IsIdentity;
+        bool baseIsIdentity = true;
+        bool m0IsIdentity = true, m1IsIdentity = true;
         // M2 is the identity with `scale` on its diagonal until a scale
         // channel multiplies it: only then is the whole matrix kept.
-        bool m2IsDiagonal;
+        bool m2IsDiagonal = true;
         // Whether M0 x M1 holds only rotations (blended matrix keys, rotate
         // channels) and translations: its columns then have unit length
         // within rounding, and the node need not divide them by it.
-        bool unitColumns;
+        bool unitColumns = true;
         // The tick whose channels the matrices hold.
         unsigned long tick = 0;
         Eigen::Vector3f scale;

@@ -1,4 +1,4 @@
-#include "engine/scenegraph/HierarchyBuilder.h"
+#include "engine/scenegraph/detail/HierarchyBuilder.h"
 
 #include "engine/scenegraph/MeshBVH.h"
 

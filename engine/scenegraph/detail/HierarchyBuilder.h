@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "engine/Export.h"
 #include "engine/scenegraph/RenderSceneData.h"
 
 namespace velmaris {
@@ -24,7 +23,7 @@ class MeshBVH;
 // the window keeps may change meanwhile. Finished hierarchies wait to be
 // taken on the owner's thread, which installs those whose revision still
 // matches. The destructor stops the build under way and joins the worker.
-class VELMARIS_ENGINE_API HierarchyBuilder {
+class HierarchyBuilder {
 public:
     struct Built {
         std::string meshID;
