@@ -77,8 +77,9 @@ public:
     void attach(boost::shared_ptr<scene::SceneManager> scene);
     boost::shared_ptr<scene::SceneManager> getSceneManager() const;
 
-    // Applies queued events, copies what changed in the scene (under the
-    // scene lock), answers queued picks.
+    // Applies queued events, copies what changed in the scene (the scene
+    // lock held only to take it), answers queued picks once the picking
+    // hierarchies they need are built (large meshes: on a worker thread).
     void update();
     // Draws the copied scene into the colour render target (no scene lock).
     void render();
@@ -92,7 +93,8 @@ public:
     boost::shared_ptr<fx::FXManager> getFXManager() const;
     boost::shared_ptr<fx::FXPipeline> getFXPipeline() const;
 
-    // What lies under (x, y), y from the bottom, as of the last update().
+    // What lies under (x, y), y from the bottom, as of the last update();
+    // waits for picking hierarchies still being built.
     PickResult pick(int x, int y) const;
 
     // Background colour of the render (RGBA, 0 to 1).
