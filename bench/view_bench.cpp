@@ -21,12 +21,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <boost/make_shared.hpp>
+#include <Eigen/Geometry>
 
 #include <QApplication>
 #include <QEventLoop>
@@ -36,13 +40,11 @@
 #include <QTimer>
 
 #include "core/event/EventManager.h"
-#include "engine/scenegraph/RenderSceneData.h"
-#include "engine/scenegraph/SceneCopy.h"
+#include "ply/PlyData.h"
+#include "ply/PlyParser.h"
 #include "ply/PlyReader.h"
 #include "qt/QtView.h"
 #include "scene/SceneManager.h"
-#include "scene/geometry/GeometryManager.h"
-#include "scene/geometry/Mesh.h"
 
 using namespace velmaris;
 
@@ -70,28 +72,69 @@ std::string modelPath()
     return std::string(VELMARIS_DATA_DIR) + "/ply/bun_zipper.ply";
 }
 
-// The model's scene, and its mesh expanded as the engine does, kept for
-// the whole run.
+// The model's triangles as the minimal programs draw them, in the engine's
+// vertex layout (position 3, normal 3, texture coordinates 2 floats): one
+// vertex per position the faces use, in the order of first use, with smooth
+// normals (area-weighted face normals summed per position) where the file
+// has none, as the engine makes them.
+struct PeerMesh {
+    std::vector<float> vertices;
+    std::vector<std::uint32_t> indices;
+    Eigen::Vector3f boundsMin = Eigen::Vector3f::Zero(), boundsMax = Eigen::Vector3f::Zero();
+
+    bool read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ply::PlyData data;
+        if (ply::PlyParser::parse(bytes.data(), bytes.size(), data) != ply::PlyParser::OK || data.positions.empty() ||
+            !data.faces.allTriangles() || data.faces.indices.empty())
+            return false;
+        const std::size_t count = data.positions.size() / 3;
+        const auto position = [&](std::size_t i) { return Eigen::Vector3f::Map(&data.positions[3 * i]); };
+        std::vector<Eigen::Vector3f> normals(count, Eigen::Vector3f::Zero());
+        if (data.normals.size() == data.positions.size()) {
+            for (std::size_t i = 0; i < count; ++i)
+                normals[i] = Eigen::Vector3f::Map(&data.normals[3 * i]);
+        } else {
+            for (std::size_t f = 0; f + 2 < data.faces.indices.size(); f += 3) {
+                const unsigned a = data.faces.indices[f], b = data.faces.indices[f + 1], c = data.faces.indices[f + 2];
+                const Eigen::Vector3f face = (position(b) - position(a)).cross(position(c) - position(a));
+                normals[a] += face;
+                normals[b] += face;
+                normals[c] += face;
+            }
+        }
+        // The positions the faces use, in the order of their first use.
+        std::vector<std::uint32_t> slot(count, UINT32_MAX);
+        indices.reserve(data.faces.indices.size());
+        for (unsigned i : data.faces.indices) {
+            if (slot[i] == UINT32_MAX) {
+                slot[i] = static_cast<std::uint32_t>(vertices.size() / 8);
+                const Eigen::Vector3f n = normals[i].norm() > 0.0f ? normals[i].normalized() : Eigen::Vector3f::UnitZ();
+                vertices.insert(vertices.end(),
+                    {position(i).x(), position(i).y(), position(i).z(), n.x(), n.y(), n.z(), 0.0f, 0.0f});
+            }
+            indices.push_back(slot[i]);
+        }
+        boundsMin = boundsMax = position(data.faces.indices[0]);
+        for (unsigned i : data.faces.indices) {
+            boundsMin = boundsMin.cwiseMin(position(i));
+            boundsMax = boundsMax.cwiseMax(position(i));
+        }
+        return true;
+    }
+};
+
+// The model's scene, and its mesh for the minimal programs, kept for the
+// whole run.
 struct Model {
     boost::shared_ptr<core::event::EventManager> events = boost::make_shared<core::event::EventManager>(false);
     boost::shared_ptr<scene::SceneManager> scene = boost::make_shared<scene::SceneManager>(events);
-    engine::scenegraph::RenderMesh mesh;
+    PeerMesh mesh;
     bool loaded = false;
 
-    Model()
-    {
-        if (!ply::PlyReader(modelPath()).loadScene(scene))
-            return;
-        std::vector<boost::shared_ptr<scene::IGeometry>> all;
-        scene->getGeometryManager()->getGeometries(all);
-        auto sceneMesh = all.empty() ? nullptr : boost::dynamic_pointer_cast<scene::Mesh>(all[0]);
-        if (!sceneMesh)
-            return;
-        scene->lockScene();
-        engine::scenegraph::scenecopy::copyMesh(*sceneMesh, mesh);
-        scene->unlockScene();
-        loaded = mesh.primitives.size() == 1;
-    }
+    Model() { loaded = ply::PlyReader(modelPath()).loadScene(scene) && mesh.read(modelPath()); }
     ~Model() { scene->stop(); }
 
     static Model& get()
@@ -123,7 +166,7 @@ public:
     void initialize()
     {
         initializeOpenGLFunctions();
-        const auto& primitive = Model::get().mesh.primitives[0];
+        const PeerMesh& primitive = Model::get().mesh;
         corners = static_cast<GLsizei>(primitive.indices.size());
         glGenBuffers(2, buffers);
         glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);

@@ -1,6 +1,6 @@
 #include "engine/scenegraph/RenderSceneGraph.h"
 
-#include "engine/scenegraph/RenderSceneData.h"
+#include "engine/scenegraph/detail/RenderSceneData.h"
 
 namespace velmaris {
 namespace engine {

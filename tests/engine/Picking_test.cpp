@@ -11,9 +11,9 @@
 
 #include "EngineTestScene.h"
 #include "core/event/EventManager.h"
-#include "engine/scenegraph/RenderSceneData.h"
-#include "engine/scenegraph/SceneCopy.h"
-#include "engine/scenegraph/ScenePicker.h"
+#include "engine/scenegraph/detail/RenderSceneData.h"
+#include "engine/scenegraph/detail/SceneCopy.h"
+#include "engine/scenegraph/detail/ScenePicker.h"
 #include "scene/InstanceController.h"
 #include "scene/geometry/PolygonMeshPrimitive.h"
 

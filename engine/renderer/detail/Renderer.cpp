@@ -13,7 +13,7 @@
 #include "engine/renderer/detail/Projection.h"
 #include "engine/renderer/detail/ShaderProgram.h"
 #include "engine/renderer/detail/TextureCache.h"
-#include "engine/scenegraph/RenderSceneData.h"
+#include "engine/scenegraph/detail/RenderSceneData.h"
 
 namespace velmaris {
 namespace engine {

@@ -1,6 +1,6 @@
 #include "engine/scenegraph/detail/HierarchyBuilder.h"
 
-#include "engine/scenegraph/MeshBVH.h"
+#include "engine/scenegraph/detail/MeshBVH.h"
 
 namespace velmaris {
 namespace engine {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/scenegraph/RenderSceneData.h"
+#include "engine/scenegraph/detail/RenderSceneData.h"
 
 namespace velmaris {
 namespace engine {

@@ -1,4 +1,4 @@
-#include "engine/scenegraph/MeshBVH.h"
+#include "engine/scenegraph/detail/MeshBVH.h"
 
 #include <Eigen/Geometry>
 #include <Eigen/LU>

@@ -7,8 +7,7 @@
 
 #include <boost/shared_ptr.hpp>
 
-#include "engine/Export.h"
-#include "engine/scenegraph/RenderSceneData.h"
+#include "engine/scenegraph/detail/RenderSceneData.h"
 
 namespace velmaris {
 namespace scene {
@@ -24,7 +23,7 @@ namespace engine {
 namespace scenegraph {
 
 // What a copy found that the caller handles after the scene lock is gone.
-struct VELMARIS_ENGINE_API SceneCopyResult {
+struct SceneCopyResult {
     std::vector<std::string> changedMeshes;
     // Effects and materials of the scene, as detached copies of their data
     // (id, file name; id, effect id, parameters), for the FX manager.
@@ -35,7 +34,7 @@ struct VELMARIS_ENGINE_API SceneCopyResult {
 // The raw arrays of one changed mesh, taken under the scene lock and
 // expanded without it. The scene objects are held so that their addresses,
 // which the fingerprint records, stay theirs until the arrays are filled.
-struct VELMARIS_ENGINE_API MeshSource {
+struct MeshSource {
     struct Array {
         boost::shared_ptr<scene::Stream> stream;
         std::vector<float> values;
@@ -69,7 +68,7 @@ struct VELMARIS_ENGINE_API MeshSource {
 
 // What a copy takes from the scene: everything but the changed meshes'
 // arrays is small and taken in one pass under the lock.
-struct VELMARIS_ENGINE_API SceneTake {
+struct SceneTake {
     std::vector<RenderNode> nodes;
     std::vector<RenderLightData> lights;
     RenderCamera camera;
@@ -88,29 +87,29 @@ namespace scenecopy {
 // in `dirtyMeshes` (which is emptied). `knownMaterials` lists the material
 // ids the caller already holds; others are copied into the result, and
 // likewise effects.
-VELMARIS_ENGINE_API void take(scene::SceneManager& scene, const RenderSceneData& data, const std::string& cameraSID,
+void take(scene::SceneManager& scene, const RenderSceneData& data, const std::string& cameraSID,
     std::set<std::string>& dirtyMeshes, const std::set<std::string>& knownEffects,
     const std::set<std::string>& knownMaterials, SceneTake& take, SceneCopyResult& result);
 // Without the lock: room for the arrays of the meshes taken, so that
 // filling them under the lock is a plain copy.
-VELMARIS_ENGINE_API void reserve(SceneTake& take);
+void reserve(SceneTake& take);
 // Under the lock: the meshes' arrays. A mesh changed since `take` is taken
 // again at once.
-VELMARIS_ENGINE_API void fill(SceneTake& take);
+void fill(SceneTake& take);
 // Without the lock: expands the meshes into `data` (triangle lists, normals,
 // bounds), drops meshes no visible node uses and refreshes nodes, lights,
 // camera and bounds; the revision rises when any of them changed.
-VELMARIS_ENGINE_API void apply(SceneTake& take, RenderSceneData& data, SceneCopyResult& result);
+void apply(SceneTake& take, RenderSceneData& data, SceneCopyResult& result);
 
 // All four steps at once, with the scene lock held by the caller.
-VELMARIS_ENGINE_API void copy(scene::SceneManager& scene, RenderSceneData& data, const std::string& cameraSID,
+void copy(scene::SceneManager& scene, RenderSceneData& data, const std::string& cameraSID,
     std::set<std::string>& dirtyMeshes, const std::set<std::string>& knownEffects,
     const std::set<std::string>& knownMaterials, SceneCopyResult& result);
 
 // Expands one mesh into triangle lists (polygons as fans); normals from the
 // mesh or, without any, smoothed per position. Lock held by the caller.
-VELMARIS_ENGINE_API void copyMesh(scene::Mesh& mesh, RenderMesh& out);
-VELMARIS_ENGINE_API std::vector<std::uintptr_t> fingerprint(scene::Mesh& mesh);
+void copyMesh(scene::Mesh& mesh, RenderMesh& out);
+std::vector<std::uintptr_t> fingerprint(scene::Mesh& mesh);
 
 } // namespace scenecopy
 } // namespace scenegraph

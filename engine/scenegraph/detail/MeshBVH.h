@@ -6,8 +6,7 @@
 
 #include <Eigen/Core>
 
-#include "engine/Export.h"
-#include "engine/scenegraph/RenderSceneData.h"
+#include "engine/scenegraph/detail/RenderSceneData.h"
 
 namespace velmaris {
 namespace engine {
@@ -15,7 +14,7 @@ namespace scenegraph {
 
 // A bounding-volume hierarchy over the triangles of one RenderMesh, in the
 // mesh's own space, for ray casts.
-class VELMARIS_ENGINE_API MeshBVH {
+class MeshBVH {
 public:
     struct Hit {
         bool hit = false;

@@ -8,8 +8,6 @@
 
 #include <Eigen/Core>
 
-#include "engine/Export.h"
-
 namespace velmaris {
 namespace engine {
 namespace scenegraph {
@@ -19,7 +17,7 @@ class MeshBVH;
 // One drawable primitive of a mesh as an indexed triangle list: one vertex
 // per distinct combination of the scene's indices (position, normal and
 // texture coordinates), three indices per triangle.
-struct VELMARIS_ENGINE_API RenderPrimitive {
+struct RenderPrimitive {
     static constexpr int floatsPerVertex = 8; // position 3, normal 3, texture coordinates 2
     std::vector<float> vertices;
     std::vector<std::uint32_t> indices;
@@ -36,7 +34,7 @@ struct VELMARIS_ENGINE_API RenderPrimitive {
     }
 };
 
-struct VELMARIS_ENGINE_API RenderMesh {
+struct RenderMesh {
     std::string id;
     std::vector<RenderPrimitive> primitives;
     Eigen::Vector3f boundsMin{0.0f, 0.0f, 0.0f};
@@ -50,19 +48,19 @@ struct VELMARIS_ENGINE_API RenderMesh {
 };
 
 // One instance of a mesh on a node, with its material per primitive.
-struct VELMARIS_ENGINE_API RenderInstance {
+struct RenderInstance {
     std::string meshID;
     unsigned int instanceIndex = 0;       // over the node's combined instance list
     std::vector<std::string> materialIDs; // per primitive
 };
 
-struct VELMARIS_ENGINE_API RenderNode {
+struct RenderNode {
     std::string id;
     Eigen::Matrix4f world = Eigen::Matrix4f::Identity();
     std::vector<RenderInstance> instances;
 };
 
-struct VELMARIS_ENGINE_API RenderCamera {
+struct RenderCamera {
     bool valid = false; // false: no scene camera, fit one to the bounds
     std::string sid;
     Eigen::Matrix4f world = Eigen::Matrix4f::Identity();
@@ -72,7 +70,7 @@ struct VELMARIS_ENGINE_API RenderCamera {
     float zfar = 10000.0f;
 };
 
-struct VELMARIS_ENGINE_API RenderLightData {
+struct RenderLightData {
     std::string id;
     int type = 2; // the scene's light type: 0 ambient, 1 directional, 2 point, 3 spot
     Eigen::Vector3f color{1.0f, 1.0f, 1.0f};
@@ -82,7 +80,7 @@ struct VELMARIS_ENGINE_API RenderLightData {
 
 // What the window copied of its scene; read by the renderer and the picker
 // on the GUI thread without the scene lock.
-struct VELMARIS_ENGINE_API RenderSceneData {
+struct RenderSceneData {
     std::map<std::string, RenderMesh> meshes;
     std::vector<RenderNode> nodes; // visible nodes only
     std::vector<RenderLightData> lights;

@@ -1,4 +1,4 @@
-#include "engine/scenegraph/ScenePicker.h"
+#include "engine/scenegraph/detail/ScenePicker.h"
 
 #include <cmath>
 #include <limits>
@@ -6,7 +6,7 @@
 #include <Eigen/Geometry>
 #include <Eigen/LU>
 
-#include "engine/scenegraph/MeshBVH.h"
+#include "engine/scenegraph/detail/MeshBVH.h"
 #include "scene/geometry/Ray.h"
 #include "scene/geometry/Triangle.h"
 #include "scene/geometry/Vertex.h"

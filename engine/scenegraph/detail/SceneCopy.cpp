@@ -1,4 +1,4 @@
-#include "engine/scenegraph/SceneCopy.h"
+#include "engine/scenegraph/detail/SceneCopy.h"
 
 #include <Eigen/Geometry>
 #include <Eigen/LU>

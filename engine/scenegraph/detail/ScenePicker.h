@@ -4,14 +4,13 @@
 
 #include <Eigen/Core>
 
-#include "engine/Export.h"
-#include "engine/scenegraph/RenderSceneData.h"
+#include "engine/scenegraph/detail/RenderSceneData.h"
 
 namespace velmaris {
 namespace engine {
 namespace scenegraph {
 
-struct VELMARIS_ENGINE_API ScenePick {
+struct ScenePick {
     bool hit = false;
     std::string nodeID;
     unsigned int instanceIndex = 0;
@@ -25,13 +24,13 @@ namespace scenepicker {
 
 // Builds the hierarchy of every mesh that has none (after a copy), from the
 // meshes' triangle arrays.
-VELMARIS_ENGINE_API void prepare(RenderSceneData& data);
+void prepare(RenderSceneData& data);
 // True when every mesh has its hierarchy, so that pick sees them all.
-VELMARIS_ENGINE_API bool isReady(const RenderSceneData& data);
+bool isReady(const RenderSceneData& data);
 // The nearest hit in front of the origin. Each node's instances are
 // searched through their mesh's hierarchy in model space; the winner is
 // confirmed with the scene's own Triangle and Ray in world space.
-VELMARIS_ENGINE_API ScenePick pick(const RenderSceneData& data, const Eigen::Vector3f& origin,
+ScenePick pick(const RenderSceneData& data, const Eigen::Vector3f& origin,
     const Eigen::Vector3f& direction);
 
 } // namespace scenepicker
