@@ -33,6 +33,7 @@
 #include "engine/light/RenderLight.h"
 #include "engine/logic/LogicManager.h"
 #include "engine/renderer/IRenderer.h"
+#include "engine/renderer/TexturedQuad.h"
 #include "engine/scenegraph/RenderSceneGraph.h"
 #include "engine/window/ILayout.h"
 #include "engine/window/Viewport.h"
@@ -317,16 +318,7 @@ void QtView::paintGL()
         glEnable(GL_TEXTURE_2D);
         if (picture)
             glBindTexture(GL_TEXTURE_2D, picture->getTextureID());
-        glBegin(GL_QUADS);
-        glTexCoord2f(0.0f, 0.0f);
-        glVertex2f(-1.0f, -1.0f);
-        glTexCoord2f(1.0f, 0.0f);
-        glVertex2f(1.0f, -1.0f);
-        glTexCoord2f(1.0f, 1.0f);
-        glVertex2f(1.0f, 1.0f);
-        glTexCoord2f(0.0f, 1.0f);
-        glVertex2f(-1.0f, 1.0f);
-        glEnd();
+        engine::renderer::drawFullScreenQuad();
         glBindTexture(GL_TEXTURE_2D, 0);
         glDisable(GL_TEXTURE_2D);
     }

@@ -14,6 +14,7 @@
 #include "engine/light/RenderLight.h"
 #include "engine/logic/LogicManager.h"
 #include "engine/renderer/IRenderer.h"
+#include "engine/renderer/TexturedQuad.h"
 #include "engine/scenegraph/RenderSceneGraph.h"
 #include "engine/window/ILayout.h"
 #include "engine/window/Viewport.h"
@@ -294,16 +295,8 @@ void QtView::drawLogo()
     const float x0 = static_cast<float>(w - logoSize.width() - 10);
     const float lw = static_cast<float>(logoSize.width());
     const float lh = static_cast<float>(logoSize.height());
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex2f(x0, 10.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(x0 + lw, 10.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(x0 + lw, lh + 10.0f);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(x0, lh + 10.0f);
-    glEnd();
+    // t = 0 is the image's first row, its top.
+    engine::renderer::drawTexturedQuad(x0, 10.0f, x0 + lw, lh + 10.0f, 0.0f, 1.0f, 1.0f, 0.0f);
     glDisable(GL_BLEND);
     logoTexture->release();
     glDisable(GL_TEXTURE_2D);
@@ -342,16 +335,7 @@ void QtView::drawShadowMaps()
         const float right = static_cast<float>(w - 10);
         const float bottom = static_cast<float>(h - 210 - 200 * static_cast<int>(i));
         const float top = static_cast<float>(h - 11 - 200 * static_cast<int>(i));
-        glBegin(GL_QUADS);
-        glTexCoord2f(0.0f, 0.0f);
-        glVertex2f(left, bottom);
-        glTexCoord2f(1.0f, 0.0f);
-        glVertex2f(right, bottom);
-        glTexCoord2f(1.0f, 1.0f);
-        glVertex2f(right, top);
-        glTexCoord2f(0.0f, 1.0f);
-        glVertex2f(left, top);
-        glEnd();
+        engine::renderer::drawTexturedQuad(left, bottom, right, top, 0.0f, 0.0f, 1.0f, 1.0f);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         glDisable(GL_BLEND);
         glBindTexture(GL_TEXTURE_2D, 0);
