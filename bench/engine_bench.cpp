@@ -41,7 +41,6 @@
 
 #include <boost/make_shared.hpp>
 
-#include "EngineTestScene.h"
 #include "core/event/EventManager.h"
 #include "engine/detail/GL.h"
 #include "engine/fx/FXRenderTarget.h"
@@ -51,6 +50,7 @@
 #include "engine/window/Window.h"
 #include "ply/PlyReader.h"
 #include "scene/geometry/GeometryManager.h"
+#include "support/EngineTestScene.h"
 
 #include <QGuiApplication>
 #include <QOffscreenSurface>

@@ -9,13 +9,13 @@
 
 #include <boost/make_shared.hpp>
 
-#include "EngineTestScene.h"
 #include "core/event/EventManager.h"
 #include "engine/scenegraph/detail/RenderSceneData.h"
 #include "engine/scenegraph/detail/SceneCopy.h"
 #include "engine/scenegraph/detail/ScenePicker.h"
 #include "scene/InstanceController.h"
 #include "scene/geometry/PolygonMeshPrimitive.h"
+#include "support/EngineTestScene.h"
 
 using namespace velmaris;
 using velmaris::core::event::EventManager;

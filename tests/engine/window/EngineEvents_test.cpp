@@ -10,7 +10,6 @@
 
 #include <boost/make_shared.hpp>
 
-#include "EngineTestScene.h"
 #include "core/event/EventData.h"
 #include "core/event/EventManager.h"
 #include "engine/fx/FXManager.h"
@@ -18,6 +17,7 @@
 #include "engine/window/Window.h"
 #include "scene/material/Effect.h"
 #include "scene/material/Material.h"
+#include "support/EngineTestScene.h"
 #include "support/EventRecorder.h"
 
 using namespace velmaris;

@@ -15,8 +15,6 @@
 #include <boost/make_shared.hpp>
 #include <QImage>
 
-#include "EngineTestScene.h"
-#include "GLTestContext.h"
 #include "core/event/EventData.h"
 #include "core/event/EventManager.h"
 #include "engine/fx/FXEffect.h"
@@ -26,14 +24,16 @@
 #include "engine/renderer/detail/Renderer.h"
 #include "engine/scenegraph/RenderSceneGraph.h"
 #include "engine/window/Window.h"
+#include "ply/PeakMemory.h"
 #include "ply/PlyReader.h"
 #include "scene/CameraInstance.h"
 #include "scene/Light.h"
 #include "scene/material/Effect.h"
 #include "scene/material/Material.h"
 #include "support/DataDir.h"
-#include "ply/PeakMemory.h"
+#include "support/EngineTestScene.h"
 #include "support/EventRecorder.h"
+#include "support/GLTestContext.h"
 #include "support/LargePng.h"
 
 using namespace velmaris;
