@@ -42,6 +42,7 @@
 #include <boost/make_shared.hpp>
 
 #include "core/event/EventManager.h"
+#include "core/utils/Angles.h"
 #include "engine/detail/GL.h"
 #include "engine/fx/FXRenderTarget.h"
 #include "engine/scenegraph/detail/MeshBVH.h"
@@ -248,7 +249,7 @@ void MinimalGL(benchmark::State& state)
     auto camera = window->getCameraInputHandler();
     const Eigen::Vector3f eye = camera->getEye();
     const float distance = (camera->getTarget() - eye).norm();
-    const float f = 1.0f / std::tan(22.5f * 3.14159265f / 180.0f);
+    const float f = 1.0f / std::tan(22.5f * core::utils::kPiFloat / 180.0f);
     const float znear = distance * 0.01f, zfar = distance * 4.0f;
     Eigen::Matrix4f projection = Eigen::Matrix4f::Zero();
     projection(0, 0) = f;

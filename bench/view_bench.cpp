@@ -40,6 +40,7 @@
 #include <QTimer>
 
 #include "core/event/EventManager.h"
+#include "core/utils/Angles.h"
 #include "ply/PlyData.h"
 #include "ply/PlyParser.h"
 #include "ply/PlyReader.h"
@@ -189,8 +190,8 @@ public:
         const auto& model = Model::get().mesh;
         const Eigen::Vector3f center = 0.5f * (model.boundsMin + model.boundsMax);
         const float radius = std::max(0.5f * (model.boundsMax - model.boundsMin).norm(), 1e-3f);
-        const float distance = radius / std::sin(22.5f * 3.14159265f / 180.0f) * 1.1f;
-        const float f = 1.0f / std::tan(22.5f * 3.14159265f / 180.0f);
+        const float distance = radius / std::sin(22.5f * core::utils::kPiFloat / 180.0f) * 1.1f;
+        const float f = 1.0f / std::tan(22.5f * core::utils::kPiFloat / 180.0f);
         const float aspect = static_cast<float>(viewWidth) / viewHeight;
         const float znear = distance - 2.0f * radius, zfar = distance + 2.0f * radius;
         Eigen::Matrix4f projection = Eigen::Matrix4f::Zero();
