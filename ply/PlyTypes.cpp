@@ -1,7 +1,5 @@
 #include "ply/PlyTypes.h"
 
-#include "ply/detail/PlyPropertyTable.h"
-
 namespace velmaris {
 namespace ply {
 
@@ -23,14 +21,6 @@ PlyPropertyType plyPropertyTypeFromWord(const std::string& word)
         if (word == words[i])
             return static_cast<PlyPropertyType>(i + 1);
     return PLY_TYPE_OTHER;
-}
-
-PlyPropertyName plyPropertyNameFromWord(const std::string& word)
-{
-    for (const detail::PlyPropertyInfo& property : detail::plyProperties)
-        if (word == property.word)
-            return property.name;
-    return PLY_NAME_OTHER;
 }
 
 } // namespace ply

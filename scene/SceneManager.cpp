@@ -31,7 +31,7 @@ const char kGeneratedPrefix[] = "VID";
 }
 
 SceneManager::SceneManager(boost::shared_ptr<core::event::EventManager> eventManager)
-    : core::event::EventBase(), threadState(new ThreadState())
+    : core::event::EventBase(), threadState(new SceneThreadState())
 {
     // The event manager is attached once the libraries hold their defaults:
     // a manager with a delivery thread could otherwise run a handler on a

@@ -42,6 +42,7 @@ class AnimationManager;
 class PhysicsScene;
 class PhysicsMaterial;
 class PhysicsModel;
+struct SceneThreadState;
 
 // 0 = x up, 1 = y up, 2 = z up; other values are stored as given.
 enum UpAxis : int { X_UP = 0, Y_UP = 1, Z_UP = 2 };
@@ -271,8 +272,6 @@ protected:
     void transverseSceneForJoints(boost::shared_ptr<Node> node, std::vector<boost::shared_ptr<Node>>& joints,
                                   std::vector<int>& parents);
 
-    struct ThreadState;
-
     core::logger::Logger logger;
     boost::shared_ptr<Node> root;
     boost::shared_ptr<GeometryManager> geometryManager;
@@ -309,7 +308,7 @@ protected:
     // and the stop flag. Shared with the thread, so that a scene whose last
     // reference is dropped on its own thread (inside a controller or a
     // handler) can be destroyed while that thread finishes its pass.
-    boost::shared_ptr<ThreadState> threadState;
+    boost::shared_ptr<SceneThreadState> threadState;
     boost::thread sceneThread;
     // Serialises stop() so that two stopping threads join once.
     std::mutex stopMutex;

@@ -27,7 +27,7 @@ SceneManager::~SceneManager()
 void SceneManager::threadMain()
 {
     // Our own reference: *this may be destroyed on this thread during a pass.
-    const boost::shared_ptr<ThreadState> state = threadState;
+    const boost::shared_ptr<SceneThreadState> state = threadState;
     {
         boost::lock_guard<boost::mutex> lock(state->startMutex);
         state->threadRunning = true;
@@ -48,7 +48,7 @@ void SceneManager::threadMain()
 
 void SceneManager::runPass()
 {
-    const boost::shared_ptr<ThreadState> state = threadState;
+    const boost::shared_ptr<SceneThreadState> state = threadState;
     // stop() interrupts only the sleep between passes: a pass that has
     // started completes, with its "SyncScene", even when a controller or a
     // listener reaches an interruption point.

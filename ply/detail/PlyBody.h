@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ply/PlyData.h"
-#include "ply/PlyParser.h"
+#include "ply/PlyParserTypes.h"
 #include "ply/detail/PlyPropertyTable.h"
 
 namespace velmaris {
@@ -141,11 +141,11 @@ inline void keepBounds(const FaceScan& scan, PlyData& out)
     }
 }
 
-inline PlyParser::Status checkIndices(const FaceScan& scan, const PlyData& out)
+inline PlyParserTypes::Status checkIndices(const FaceScan& scan, const PlyData& out)
 {
     if (scan.largest >= 0 && static_cast<std::uint64_t>(scan.largest) >= out.vertexCount)
-        return PlyParser::FACE_INDEX_OUT_OF_RANGE;
-    return PlyParser::OK;
+        return PlyParserTypes::FACE_INDEX_OUT_OF_RANGE;
+    return PlyParserTypes::OK;
 }
 
 } // namespace detail

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "ply/PlyParser.h"
+#include "ply/PlyParserTypes.h"
 
 namespace velmaris {
 namespace ply {
@@ -203,7 +203,7 @@ public:
     __attribute__((noinline)) Read readAnyFloat(const char* q, bool negative, float& value);
 };
 
-inline PlyParser::Status failure(Read r) { return r == READ_END ? PlyParser::BODY_TOO_SHORT : PlyParser::BAD_VALUE; }
+inline PlyParserTypes::Status failure(Read r) { return r == READ_END ? PlyParserTypes::BODY_TOO_SHORT : PlyParserTypes::BAD_VALUE; }
 
 } // namespace detail
 } // namespace ply

@@ -175,7 +175,7 @@ private:
 // them, so that the page faults of the output are spread over the threads.
 class ParallelBody {
 public:
-    ParallelBody(Cursor& in, PlyData& out, const PlyParser::Options& options)
+    ParallelBody(Cursor& in, PlyData& out, const PlyParserTypes::Options& options)
         : in(in), out(out), options(options), layout(out)
     {
     }
@@ -184,7 +184,7 @@ public:
     // triangles only, skipped elements only after the others) or one value
     // in it is not read as the thread reading it all would read it; nothing
     // is then decided.
-    bool read(PlyParser::Status& status)
+    bool read(PlyParserTypes::Status& status)
     {
         if (!planSegments())
             return false;
@@ -236,7 +236,7 @@ public:
         keepBounds(scan, out);
         out.parallelChunks = ready;
         status = skipTrailingLines();
-        if (status == PlyParser::OK)
+        if (status == PlyParserTypes::OK)
             status = checkIndices(scan, out);
         return true;
     }
@@ -285,14 +285,14 @@ private:
 
     // The data lines of the skipped elements after the last word read, as
     // one thread skips them: the rest of that word's line first.
-    PlyParser::Status skipTrailingLines() const
+    PlyParserTypes::Status skipTrailingLines() const
     {
         if (trailingLines == 0)
-            return PlyParser::OK;
+            return PlyParserTypes::OK;
         Cursor cursor(lastWordEnd, in.end);
         cursor.skipRestOfLine();
-        return linesUpTo(cursor.p, in.end, trailingLines) < trailingLines ? PlyParser::BODY_TOO_SHORT
-                                                                          : PlyParser::OK;
+        return linesUpTo(cursor.p, in.end, trailingLines) < trailingLines ? PlyParserTypes::BODY_TOO_SHORT
+                                                                          : PlyParserTypes::OK;
     }
 
     // The lists' room at their final size, once the count has shown a word
@@ -557,7 +557,7 @@ private:
 
     Cursor& in;
     PlyData& out;
-    const PlyParser::Options& options;
+    const PlyParserTypes::Options& options;
     const VertexLayout layout;
     std::vector<Segment> segments;
     std::uint64_t totalWords = 0;
@@ -589,7 +589,7 @@ private:
 
 } // namespace
 
-bool readBodyInParallel(Cursor& in, PlyData& out, const PlyParser::Options& options, PlyParser::Status& status)
+bool readBodyInParallel(Cursor& in, PlyData& out, const PlyParserTypes::Options& options, PlyParserTypes::Status& status)
 {
     return ParallelBody(in, out, options).read(status);
 }

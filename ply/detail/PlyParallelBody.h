@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ply/PlyData.h"
-#include "ply/PlyParser.h"
+#include "ply/PlyParserTypes.h"
 #include "ply/detail/PlyLexer.h"
 
 namespace velmaris {
@@ -14,7 +14,7 @@ namespace detail {
 // false, with nothing decided and out to be read again from its header
 // tables, when it does not or a value in it is not read as one thread
 // reading it all would read it.
-bool readBodyInParallel(Cursor& in, PlyData& out, const PlyParser::Options& options, PlyParser::Status& status);
+bool readBodyInParallel(Cursor& in, PlyData& out, const PlyParserTypes::Options& options, PlyParserTypes::Status& status);
 
 } // namespace detail
 } // namespace ply

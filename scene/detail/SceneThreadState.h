@@ -13,12 +13,13 @@
 
 #include "core/system/IClock.h"
 #include "scene/ISceneController.h"
-#include "scene/SceneManager.h"
 
 namespace velmaris {
 namespace scene {
 
-struct SceneManager::ThreadState {
+// The scene thread's state, shared by the hub and its thread: the thread
+// holds it too, so it outlives a scene destroyed on that thread.
+struct SceneThreadState {
     std::vector<boost::shared_ptr<ISceneController>> sceneControllers;
     boost::shared_ptr<core::system::IClock> clock;
     std::mutex clockMutex; // the host may replace the clock while the thread reads it
