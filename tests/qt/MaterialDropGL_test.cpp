@@ -24,6 +24,7 @@
 #include "scene/SceneManager.h"
 #include "scene/material/Material.h"
 #include "support/EventRecorder.h"
+#include "support/GLView.h"
 #include "support/QtTestSupport.h"
 
 using velmaris::core::event::EventManager;
@@ -31,19 +32,10 @@ using velmaris::qt::QtMaterialPanel;
 using velmaris::qt::QtView;
 using velmaris::scene::SceneManager;
 using velmaris::testing::EventRecorder;
+using velmaris::testing::GLView;
 using velmaris::testing::processEventsUntil;
 
 namespace {
-
-class DropView : public QtView {
-public:
-    DropView() : QtView(nullptr, "QtView")
-    {
-        connect(this, &QOpenGLWidget::frameSwapped, [this]() { ++frames; });
-    }
-    using QtView::droppedMaterialId;
-    std::atomic<int> frames{0};
-};
 
 // Starts the drag a press and move on a tile start.
 class DragPanel : public QtMaterialPanel {
@@ -69,7 +61,7 @@ protected:
         scene->unlockScene();
         ASSERT_FALSE(nodeID.empty());
 
-        view.reset(new DropView());
+        view.reset(new GLView());
         view->setEventManager(events);
         view->resize(320, 240);
         view->move(0, 0);
@@ -143,7 +135,7 @@ protected:
     boost::shared_ptr<EventManager> events;
     boost::shared_ptr<SceneManager> scene;
     std::string nodeID;
-    std::unique_ptr<DropView> view;
+    std::unique_ptr<GLView> view;
     std::unique_ptr<DragPanel> panel;
 };
 

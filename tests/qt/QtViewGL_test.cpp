@@ -27,25 +27,16 @@
 #include "scene/material/Effect.h"
 #include "scene/material/Material.h"
 #include "support/EventRecorder.h"
+#include "support/GLView.h"
 
 using velmaris::core::event::EventManager;
 using velmaris::qt::QtView;
 using velmaris::scene::SceneManager;
 using velmaris::testing::EventRecorder;
+using velmaris::testing::GLView;
 using velmaris::testing::processEventsUntil;
 
 namespace {
-
-class GLView : public QtView {
-public:
-    GLView() : QtView(nullptr, "QtView")
-    {
-        connect(this, &QOpenGLWidget::frameSwapped, [this]() { ++frames; });
-    }
-    using QtView::droppedMaterialId;
-    using QtView::messages;
-    std::atomic<int> frames{0};
-};
 
 class ViewGLTest : public ::testing::Test {
 protected:
