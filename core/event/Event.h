@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -16,9 +17,9 @@ namespace event {
 // its strings; a body shared by copies never changes.
 class VELMARIS_CORE_API Event {
 public:
-    Event() : body(std::make_shared<const Body>()) {}
+    Event() : body(std::make_shared<Body>()) {}
     Event(EventType type, EventData data, std::string extra = std::string())
-        : body(std::make_shared<const Body>(std::move(type), std::move(data), std::move(extra)))
+        : body(std::make_shared<Body>(std::move(type), std::move(data), std::move(extra)))
     {
     }
     // Declared so that a moved-from event keeps its body (a move copies).
@@ -30,10 +31,14 @@ public:
     // events of one type in a row then makes no new one each time).
     void setEventData(EventData data)
     {
-        if (body.use_count() == 1)
-            const_cast<Body&>(*body).data = std::move(data);
-        else
-            body = std::make_shared<const Body>(body->type, std::move(data), body->extra);
+        if (body.use_count() == 1) {
+            // The count is read relaxed: order our writes after whatever
+            // the thread that dropped the last other copy did with it.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            body->data = std::move(data);
+        } else {
+            body = std::make_shared<Body>(body->type, std::move(data), body->extra);
+        }
     }
 
     const EventType& getEventType() const { return body->type; }
@@ -52,7 +57,7 @@ private:
         std::string extra;
     };
 
-    std::shared_ptr<const Body> body;
+    std::shared_ptr<Body> body;
 };
 
 } // namespace event

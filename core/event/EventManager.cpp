@@ -179,8 +179,10 @@ void EventManager::triggerEvent(Route& route, const Event& event)
         return;
     }
     follow(route);
-    if (route.listeners)
-        deliverTo(*route.listeners, event);
+    // Held here: a listener may make the route look its listeners up again.
+    const std::shared_ptr<const Listeners> listeners = route.listeners;
+    if (listeners)
+        deliverTo(*listeners, event);
 }
 
 void EventManager::deliver(const Event& event)

@@ -167,9 +167,6 @@ struct Window::Impl {
     Eigen::Vector3f seededMin{0.0f, 0.0f, 0.0f}, seededMax{0.0f, 0.0f, 0.0f};
 
     std::deque<WaitingPick> waitingPicks;
-    // Read by the hierarchy builder's worker: a finished hierarchy asks for
-    // a repaint only while picks wait for it.
-    std::atomic<bool> picksWaiting{false};
 
     void seedCamera();
     renderer::FrameView frameView() const;
@@ -273,12 +270,10 @@ void Window::Impl::answerWaitingPicks(Window& window)
     if (waitingPicks.empty())
         return;
     if (!scenegraph::scenepicker::isReady(renderScene->getData())) {
-        picksWaiting = true;
         // Before the first render nothing has handed the arrays over yet.
         queueHierarchies(true);
         return;
     }
-    picksWaiting = false;
     std::deque<WaitingPick> picks;
     picks.swap(waitingPicks);
     for (const WaitingPick& pick : picks) {
@@ -361,10 +356,10 @@ Window::Window(boost::shared_ptr<core::event::EventManager> manager, std::string
     Impl* state = impl.get();
     // Tells the view a queued change waits; the manager may outlive us.
     const std::shared_ptr<fx::FXChangeNotifier> changes = impl->fxManager->getChangeNotifier();
-    impl->hierarchies.setBuiltCallback([state, changes] {
-        if (state->picksWaiting)
-            changes->notify();
-    });
+    // Every finished hierarchy asks for the update that installs it: a pick
+    // taken in while it was being built waits for that update (one repaint
+    // per large mesh).
+    impl->hierarchies.setBuiltCallback([changes] { changes->notify(); });
     const std::weak_ptr<PickQueue> pickQueue = impl->pickQueue;
     impl->layout.reset(new Layout(viewport, [pickQueue](int x, int y, const std::string& tag) {
         const std::shared_ptr<PickQueue> queue = pickQueue.lock();

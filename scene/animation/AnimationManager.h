@@ -134,7 +134,8 @@ private:
              Eigen::aligned_allocator<std::pair<const boost::shared_ptr<Node>, Eigen::Matrix4f>>>
         baseMatrices;
     std::vector<float> frameTimes;
-    bool isPaused;
+    // Read by the widgets on the GUI thread without the scene lock.
+    std::atomic<bool> isPaused;
     bool smooth;
     boost::shared_ptr<Animation> animation;
     bool timeChanged;
