@@ -31,10 +31,7 @@ public:
     // events of one type in a row then makes no new one each time).
     void setEventData(EventData data)
     {
-        if (body.use_count() == 1) {
-            // The count is read relaxed: order our writes after whatever
-            // the thread that dropped the last other copy did with it.
-            std::atomic_thread_fence(std::memory_order_acquire);
+        if (reusable()) {
             body->data = std::move(data);
         } else {
             body = std::make_shared<Body>(body->type, std::move(data), body->extra);
@@ -46,6 +43,22 @@ public:
     const std::string& getExtra() const { return body->extra; }
 
 private:
+    // Whether no copy holds the body. The count is read relaxed: the fence
+    // orders our writes after whatever the thread that dropped the last
+    // other copy did with it. ThreadSanitizer models no fences, so under it
+    // a body is never reused.
+    bool reusable() const
+    {
+#if defined(__SANITIZE_THREAD__)
+        return false;
+#else
+        if (body.use_count() != 1)
+            return false;
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return true;
+#endif
+    }
+
     struct Body {
         Body() = default;
         Body(EventType type, EventData data, std::string extra)
