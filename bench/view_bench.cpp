@@ -4,7 +4,7 @@
 // Run under a virtual X server with Mesa's software renderer, from the build
 // folder, once per llvmpipe thread count:
 //   LP_NUM_THREADS=4 LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=xcb
-//     xvfb-run -a -s "-screen 0 1280x1024x24" bench/velmaris_view_bench
+//     xvfb-run -a -s "-screen 0 3840x1024x24" bench/velmaris_view_bench
 //
 // Every benchmark shows a top-level window of 1280 x 800 and times frames:
 // a frame is update() until the window's frameSwapped. The model is
@@ -14,13 +14,17 @@
 // QOpenGLWindow that clears and draws the mesh's vertex and index buffers
 // (the engine's layout) with one plain lit program. MinimalWidget: the same
 // drawing in a plain QOpenGLWidget, which pays the widget's own framebuffer
-// and Qt's composition as the view does. Goal: the view within 1.3 x of
+// and Qt's composition as the view does: the floor of any QOpenGLWidget.
+// ViewBesideMinimal: the three side by side, timed a frame of each in turn,
+// with the medians and ratios as counters. Goal: the view within 1.3 x of
 // MinimalWindow at 4 and 8 threads and 1.6 x at 1. The machine's load moves
-// the figures: compare runs of the same moment, with repetitions
-// (--benchmark_repetitions=5).
+// the figures: read the ratios of ViewBesideMinimal, or compare runs of the
+// same moment with repetitions (--benchmark_repetitions=5).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -380,8 +384,83 @@ void MinimalWidgetFrame(benchmark::State& state)
     timeFrames(state, &widget, &QOpenGLWidget::frameSwapped);
 }
 
+// The three side by side, a frame of each in turn: the ratios come from
+// frames a few milliseconds apart, so the machine's drift (load, clock)
+// moves the peers with the view. Needs a screen 3840 pixels wide.
+void ViewBesideMinimal(benchmark::State& state)
+{
+    if (!ready(state))
+        return;
+    Model& model = Model::get();
+    QSurfaceFormat format;
+    format.setDepthBufferSize(24);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    qt::QtView view(nullptr, "bench");
+    view.setEventManager(model.events);
+    MinimalWindow window;
+    window.setFormat(format);
+    MinimalWidget widget;
+    widget.setFormat(format);
+    view.setGeometry(0, 0, viewWidth, viewHeight);
+    window.setGeometry(viewWidth, 0, viewWidth, viewHeight);
+    widget.setGeometry(2 * viewWidth, 0, viewWidth, viewHeight);
+    view.show();
+    window.show();
+    widget.show();
+    for (int i = 0; i < 100 && !view.getWindow(); ++i)
+        waitForSwap(&view, &QOpenGLWidget::frameSwapped);
+    if (!view.getWindow()) {
+        state.SkipWithError("the view made no engine window");
+        return;
+    }
+    view.attach(model.scene);
+    std::vector<double> times[3];
+    const auto frame = [&](int which) {
+        const auto start = std::chrono::steady_clock::now();
+        bool swapped = false;
+        if (which == 0) {
+            view.update();
+            swapped = waitForSwap(&view, &QOpenGLWidget::frameSwapped);
+        } else if (which == 1) {
+            window.update();
+            swapped = waitForSwap(&window, &QOpenGLWindow::frameSwapped);
+        } else {
+            widget.update();
+            swapped = waitForSwap(&widget, &QOpenGLWidget::frameSwapped);
+        }
+        times[which].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        return swapped;
+    };
+    for (int i = 0; i < 9; ++i)
+        frame(i % 3);
+    for (auto& t : times)
+        t.clear();
+    unsigned round = 0;
+    for (auto _ : state) {
+        for (int k = 0; k < 3; ++k)
+            if (!frame(static_cast<int>((round + k) % 3))) {
+                state.SkipWithError("no frame swapped");
+                return;
+            }
+        ++round;
+    }
+    const auto median = [](std::vector<double> t) {
+        std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+        return t.empty() ? 0.0 : t[t.size() / 2];
+    };
+    const double v = median(times[0]), w = median(times[1]), g = median(times[2]);
+    state.counters["view_ms"] = v;
+    state.counters["window_ms"] = w;
+    state.counters["widget_ms"] = g;
+    state.counters["view_x_window"] = w > 0 ? v / w : 0.0;
+    state.counters["widget_x_window"] = w > 0 ? g / w : 0.0;
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    state.SetLabel(std::string("LP_NUM_THREADS=") + (threads ? threads : "default"));
+}
+
 BENCHMARK(ViewFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(MinimalWindowFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(MinimalWidgetFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(ViewBesideMinimal)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6.0);
 
 } // namespace

@@ -14,7 +14,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QOpenGLContext>
-#include <QOpenGLExtraFunctions>
 #include <QOpenGLTexture>
 #include <QSignalMapper>
 #include <QSurfaceFormat>
@@ -236,11 +235,9 @@ void QtView::initializeGL()
     initializeOpenGLFunctions();
     if (window)
         window->setChangeCallback(std::function<void()>());
-    // A framebuffer blit into the widget's framebuffer, which must have one
-    // sample per pixel.
-    const QSurfaceFormat surface = context()->format();
-    canCopyPicture = surface.samples() <= 1 &&
-                     (surface.version() >= qMakePair(3, 0) || context()->hasExtension("GL_ARB_framebuffer_object"));
+    // The engine draws into the widget's framebuffer only where that gives
+    // the quad's pixels: one sample per pixel.
+    canDrawInPlace = context()->format().samples() <= 1;
     window = boost::make_shared<engine::window::Window>(getEventManager(), name + "::window");
     connectWindow();
     window->init();
@@ -274,11 +271,23 @@ void QtView::paintGL()
     for (const boost::function<void()>& call : calls)
         call();
 
+    const qreal ratio = devicePixelRatioF();
+    const GLsizei viewWidth = static_cast<GLsizei>(width() * ratio);
+    const GLsizei viewHeight = static_cast<GLsizei>(height() * ratio);
+    // A window of the widget's own size draws straight into the widget's
+    // framebuffer: the pixels the textured quad would give, with no copy.
+    const bool drawnInPlace = window && window->isInited() && canDrawInPlace &&
+                              window->getSize() == Eigen::Vector2i(viewWidth, viewHeight);
     if (window) {
         window->update();
         QElapsedTimer timer;
         timer.start();
-        window->render();
+        if (drawnInPlace) {
+            engine::fx::FXRenderTarget widgetFramebuffer(defaultFramebufferObject(), viewWidth, viewHeight);
+            window->render(widgetFramebuffer);
+        } else {
+            window->render();
+        }
         lastRenderTime = static_cast<int>(timer.elapsed());
     }
 
@@ -287,37 +296,27 @@ void QtView::paintGL()
     // fixed pipeline over the whole widget.
     glUseProgram(0);
     glActiveTexture(GL_TEXTURE0);
-    const qreal ratio = devicePixelRatioF();
-    glViewport(0, 0, static_cast<GLsizei>(width() * ratio), static_cast<GLsizei>(height() * ratio));
+    glViewport(0, 0, viewWidth, viewHeight);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glDisable(GL_LIGHTING);
-    const boost::shared_ptr<engine::fx::FXRenderTarget> picture =
-        window ? window->getColorRenderTarget() : boost::shared_ptr<engine::fx::FXRenderTarget>();
-    const GLsizei viewWidth = static_cast<GLsizei>(width() * ratio);
-    const GLsizei viewHeight = static_cast<GLsizei>(height() * ratio);
-    // A picture of the widget's own size is copied as it is: the same
-    // pixels the textured quad gives, without shading every pixel again.
-    const bool copied = canCopyPicture && picture && picture->getFramebufferID() &&
-                        picture->getWidth() == viewWidth && picture->getHeight() == viewHeight;
     glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
     glClearDepthf(1.0f);
-    glClear(copied ? GL_DEPTH_BUFFER_BIT : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    if (copied) {
-        QOpenGLExtraFunctions* extra = context()->extraFunctions();
-        extra->glBindFramebuffer(GL_READ_FRAMEBUFFER, picture->getFramebufferID());
-        extra->glBlitFramebuffer(0, 0, viewWidth, viewHeight, 0, 0, viewWidth, viewHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+    if (drawnInPlace) {
+        // GL handlers draw over a cleared depth buffer, as over the quad.
+        if (!glHandlers.empty())
+            glClear(GL_DEPTH_BUFFER_BIT);
     } else {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glEnable(GL_TEXTURE_2D);
-        if (picture)
-            glBindTexture(GL_TEXTURE_2D, picture->getTextureID());
+        if (window)
+            glBindTexture(GL_TEXTURE_2D, window->getColorRenderTarget()->getTextureID());
         engine::renderer::drawFullScreenQuad();
         glBindTexture(GL_TEXTURE_2D, 0);
         glDisable(GL_TEXTURE_2D);

@@ -200,8 +200,8 @@ private:
     QImage pendingLogo;
     OverlayText statsText;
     OverlayText cursorText;
-    // The context can blit the engine's picture into the widget's framebuffer.
-    bool canCopyPicture = false;
+    // The widget's framebuffer takes the engine's picture as the quad would.
+    bool canDrawInPlace = false;
     // "DropMaterial" answers waiting for the GUI thread, handed over under
     // our own mutex rather than inside the queued call.
     boost::mutex pickedMutex;

@@ -9,6 +9,11 @@ namespace fx {
 
 FXRenderTarget::FXRenderTarget(Kind kind_) : kind(kind_) {}
 
+FXRenderTarget::FXRenderTarget(unsigned int framebuffer_, int width_, int height_)
+    : kind(Kind::Color), framebuffer(framebuffer_), width(width_), height(height_), borrowed(true)
+{
+}
+
 // The GL objects outlive nothing: a target dropped without its context
 // current leaks its names rather than deleting another context's objects,
 // so owners call release() while their context is current.
@@ -16,6 +21,8 @@ FXRenderTarget::~FXRenderTarget() = default;
 
 void FXRenderTarget::release()
 {
+    if (borrowed)
+        return;
     if (framebuffer)
         glDeleteFramebuffers(1, &framebuffer);
     if (texture)
@@ -30,6 +37,11 @@ bool FXRenderTarget::resize(int newWidth, int newHeight)
 {
     if (newWidth <= 0 || newHeight <= 0)
         return false;
+    if (borrowed) {
+        width = newWidth;
+        height = newHeight;
+        return true;
+    }
     if (framebuffer && newWidth == width && newHeight == height)
         return true;
     release();

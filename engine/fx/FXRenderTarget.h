@@ -17,6 +17,10 @@ public:
     enum class Kind { Color, Depth };
 
     explicit FXRenderTarget(Kind kind = Kind::Color);
+    // A colour framebuffer someone else owns (a widget's own), drawn into
+    // as it stands: it has no texture, resize() only takes the new size and
+    // release() leaves it alone.
+    FXRenderTarget(unsigned int framebuffer, int width, int height);
     ~FXRenderTarget();
 
     FXRenderTarget(const FXRenderTarget&) = delete;
@@ -50,6 +54,7 @@ private:
     unsigned int depth = 0;
     int width = 0;
     int height = 0;
+    bool borrowed = false;
 };
 
 } // namespace fx

@@ -560,13 +560,15 @@ void Window::update()
     impl->answerWaitingPicks(*this);
 }
 
-void Window::render()
+void Window::render() { render(*impl->colorTarget); }
+
+void Window::render(fx::FXRenderTarget& target)
 {
     if (!impl->inited)
         return;
-    impl->renderer->render(*impl->renderScene, *impl->fxManager, *impl->pipeline, impl->frameView(), *impl->colorTarget,
+    impl->renderer->render(*impl->renderScene, *impl->fxManager, *impl->pipeline, impl->frameView(), target,
         impl->background);
-    if (impl->colorTarget->getFramebufferID())
+    if (target.getFramebufferID())
         impl->releaseArrays();
 }
 

@@ -83,6 +83,9 @@ public:
     void update();
     // Draws the copied scene into the colour render target (no scene lock).
     void render();
+    // The same into `target` instead, of the window's size: a host draws
+    // straight into its own framebuffer and copies nothing.
+    void render(fx::FXRenderTarget& target);
 
     boost::shared_ptr<fx::FXRenderTarget> getColorRenderTarget() const;
     void resize(const Eigen::Vector2i& size);

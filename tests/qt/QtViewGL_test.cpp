@@ -1,6 +1,8 @@
 // The view with a real GL context (virtual X server, Mesa's software
 // renderer): what the engine draws through it, picks, effects, overlays.
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,6 +128,41 @@ TEST_F(ViewGLTest, ALoadedModelIsDrawnWhereItStandsOverTheBackground)
     EXPECT_TRUE(near(image.pixelColor(3, 3), background)) << "a corner shows the background";
     EXPECT_FALSE(near(image.pixelColor(160, 120), background)) << "the model stands in the middle";
     EXPECT_NE(image.pixelColor(160, 120), QColor(255, 0, 0)) << "the engine's picture covers the clear colour";
+}
+
+// The view draws the engine's picture into its own framebuffer: it must
+// show what the engine draws into its colour target, pixel for pixel, with
+// and without a full-screen pass.
+TEST_F(ViewGLTest, TheViewShowsThePictureTheEngineDrawsIntoItsColourTarget)
+{
+    ASSERT_FALSE(loadModel().empty());
+    showView();
+    view->attach(scene);
+    velmaris::engine::window::Window& window = *view->getWindow();
+    auto fx = window.getFXManager();
+    ASSERT_TRUE(fx->addEffect(boost::make_shared<velmaris::scene::Effect>(
+        "vignetteFx", std::string(VELMARIS_EXAMPLES_DATA) + "/vignette.cgfx", "")));
+    auto vignette = fx->addSceneEffectInstance(boost::make_shared<velmaris::scene::Material>("vignetteMaterial", "vignetteFx"));
+    for (bool withPass : {false, true}) {
+        SCOPED_TRACE(withPass ? "with a vignette pass" : "no pass");
+        if (withPass) {
+            window.getFXPipeline()->pushBack(vignette);
+            events->triggerEvent("ChangeMaterialParameter", "vignetteMaterial, vignette, 1");
+        }
+        ASSERT_TRUE(frames(2));
+        const QImage shown = view->grabFramebuffer().convertToFormat(QImage::Format_RGBA8888);
+        view->makeCurrent();
+        window.render();
+        std::vector<std::uint8_t> rgba;
+        ASSERT_TRUE(window.getColorRenderTarget()->readPixels(rgba));
+        view->doneCurrent();
+        ASSERT_EQ(rgba.size(), std::size_t(shown.width()) * shown.height() * 4);
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y) // the target's rows run from the bottom
+            differing += std::memcmp(shown.constScanLine(y), &rgba[std::size_t(shown.height() - 1 - y) * shown.width() * 4],
+                             std::size_t(shown.width()) * 4) != 0;
+        EXPECT_EQ(differing, 0) << "rows that differ";
+    }
 }
 
 TEST_F(ViewGLTest, InputReachesTheEnginesLogicManagerWithYFromTheBottom)

@@ -24,7 +24,7 @@ namespace {
 constexpr int maxLights = 8;
 constexpr int shadowMapSize = 512;
 
-const char* const surfaceVertex = R"(#version 120
+const char* const surfaceVertex = R"(
 attribute vec3 aPosition;
 attribute vec3 aNormal;
 attribute vec2 aTexcoord;
@@ -33,13 +33,17 @@ uniform mat4 uViewProjection;
 uniform mat3 uNormalMatrix;
 varying vec3 vWorld;
 varying vec3 vNormal;
+#if TEXTURED
 varying vec2 vTexcoord;
+#endif
 void main()
 {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
     vNormal = uNormalMatrix * aNormal;
+#if TEXTURED
     vTexcoord = aTexcoord;
+#endif
     gl_Position = uViewProjection * world;
 }
 )";
@@ -58,7 +62,9 @@ uniform vec3 uLightColor[LIGHTS];
 uniform vec3 uEye;
 varying vec3 vWorld;
 varying vec3 vNormal;
+#if TEXTURED
 varying vec2 vTexcoord;
+#endif
 void main()
 {
     vec4 base = uDiffuse;
@@ -72,8 +78,7 @@ void main()
         n = -n;
     vec3 color = uAmbient * base.rgb;
     for (int i = 0; i < LIGHTS; ++i) {
-        vec3 l = uLightPosition[i].w == 0.0 ? normalize(uLightPosition[i].xyz)
-                                            : normalize(uLightPosition[i].xyz - vWorld);
+        vec3 l = normalize(uLightPosition[i].xyz - vWorld * uLightPosition[i].w);
         float d = max(dot(n, l), 0.0);
         float s = pow(max(dot(n, normalize(l + v)), 0.0), uShininess) * step(0.0001, d);
         color += uLightColor[i] * (base.rgb * d + uSpecular.rgb * s);
@@ -178,9 +183,10 @@ SurfaceProgram* Renderer::GpuState::surface(int lights, bool textured, bool lit)
         return found->second.id ? &found->second : nullptr;
     const std::string header = "#version 120\n#define LIGHTS " + std::to_string(lights) + "\n#define TEXTURED " +
                                (textured ? "1" : "0") + "\n#define LIT " + (lit ? "1" : "0") + "\n";
+    const std::string vertex = header + surfaceVertex;
     const std::string fragment = header + surfaceFragment;
     SurfaceProgram& program = surfaces[key]; // a failed build is remembered as 0
-    program.id = linkProgram(surfaceVertex, fragment.c_str());
+    program.id = linkProgram(vertex.c_str(), fragment.c_str());
     if (!program.id)
         return nullptr;
     const GLuint id = program.id;
