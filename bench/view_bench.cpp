@@ -317,41 +317,70 @@ bool ready(benchmark::State& state)
     return true;
 }
 
+// What the minimal programs ask of GL, as the view has it.
+QSurfaceFormat minimalFormat()
+{
+    QSurfaceFormat format;
+    format.setDepthBufferSize(24);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    return format;
+}
+
+// Shows the view and attaches the model's scene once its engine window is made.
+bool showView(benchmark::State& state, qt::QtView& view)
+{
+    view.setEventManager(Model::get().events);
+    view.show();
+    for (int i = 0; i < 100 && !view.getWindow(); ++i)
+        waitForSwap(&view, &QOpenGLWidget::frameSwapped);
+    if (!view.getWindow()) {
+        state.SkipWithError("the view made no engine window");
+        return false;
+    }
+    view.attach(Model::get().scene);
+    return true;
+}
+
+void labelThreads(benchmark::State& state)
+{
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    state.SetLabel(std::string("LP_NUM_THREADS=") + (threads ? threads : "default"));
+}
+
+// One frame, update() until swapped: its milliseconds, negative when none came.
+template <typename Object, typename Signal>
+double timeFrame(Object* object, Signal swapped)
+{
+    const auto start = std::chrono::steady_clock::now();
+    object->update();
+    if (!waitForSwap(object, swapped))
+        return -1.0;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Frames after a few to settle (first upload, first composition).
 template <typename Object, typename Signal>
 void timeFrames(benchmark::State& state, Object* object, Signal swapped)
 {
-    for (int i = 0; i < 3; ++i) {
-        object->update();
-        waitForSwap(object, swapped);
-    }
+    for (int i = 0; i < 3; ++i)
+        timeFrame(object, swapped);
     for (auto _ : state) {
-        object->update();
-        if (!waitForSwap(object, swapped)) {
+        if (timeFrame(object, swapped) < 0) {
             state.SkipWithError("no frame swapped");
             return;
         }
     }
-    const char* threads = std::getenv("LP_NUM_THREADS");
-    state.SetLabel(std::string("LP_NUM_THREADS=") + (threads ? threads : "default"));
+    labelThreads(state);
 }
 
 void ViewFrame(benchmark::State& state)
 {
     if (!ready(state))
         return;
-    Model& model = Model::get();
     qt::QtView view(nullptr, "bench");
-    view.setEventManager(model.events);
     view.resize(viewWidth, viewHeight);
-    view.show();
-    for (int i = 0; i < 100 && !view.getWindow(); ++i)
-        waitForSwap(&view, &QOpenGLWidget::frameSwapped);
-    if (!view.getWindow()) {
-        state.SkipWithError("the view made no engine window");
+    if (!showView(state, view))
         return;
-    }
-    view.attach(model.scene);
     view.setShowStats(state.range(0) != 0);
     timeFrames(state, &view, &QOpenGLWidget::frameSwapped);
 }
@@ -361,10 +390,7 @@ void MinimalWindowFrame(benchmark::State& state)
     if (!ready(state))
         return;
     MinimalWindow window;
-    QSurfaceFormat format;
-    format.setDepthBufferSize(24);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    window.setFormat(format);
+    window.setFormat(minimalFormat());
     window.resize(viewWidth, viewHeight);
     window.show();
     timeFrames(state, &window, &QOpenGLWindow::frameSwapped);
@@ -375,13 +401,18 @@ void MinimalWidgetFrame(benchmark::State& state)
     if (!ready(state))
         return;
     MinimalWidget widget;
-    QSurfaceFormat format;
-    format.setDepthBufferSize(24);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    widget.setFormat(format);
+    widget.setFormat(minimalFormat());
     widget.resize(viewWidth, viewHeight);
     widget.show();
     timeFrames(state, &widget, &QOpenGLWidget::frameSwapped);
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
 }
 
 // The three side by side, a frame of each in turn: the ratios come from
@@ -391,71 +422,53 @@ void ViewBesideMinimal(benchmark::State& state)
 {
     if (!ready(state))
         return;
-    Model& model = Model::get();
-    QSurfaceFormat format;
-    format.setDepthBufferSize(24);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
     qt::QtView view(nullptr, "bench");
-    view.setEventManager(model.events);
     MinimalWindow window;
-    window.setFormat(format);
+    window.setFormat(minimalFormat());
     MinimalWidget widget;
-    widget.setFormat(format);
+    widget.setFormat(minimalFormat());
     view.setGeometry(0, 0, viewWidth, viewHeight);
     window.setGeometry(viewWidth, 0, viewWidth, viewHeight);
     widget.setGeometry(2 * viewWidth, 0, viewWidth, viewHeight);
-    view.show();
     window.show();
     widget.show();
-    for (int i = 0; i < 100 && !view.getWindow(); ++i)
-        waitForSwap(&view, &QOpenGLWidget::frameSwapped);
-    if (!view.getWindow()) {
-        state.SkipWithError("the view made no engine window");
+    if (!showView(state, view))
         return;
-    }
-    view.attach(model.scene);
-    std::vector<double> times[3];
-    const auto frame = [&](int which) {
-        const auto start = std::chrono::steady_clock::now();
-        bool swapped = false;
-        if (which == 0) {
-            view.update();
-            swapped = waitForSwap(&view, &QOpenGLWidget::frameSwapped);
-        } else if (which == 1) {
-            window.update();
-            swapped = waitForSwap(&window, &QOpenGLWindow::frameSwapped);
-        } else {
-            widget.update();
-            swapped = waitForSwap(&widget, &QOpenGLWidget::frameSwapped);
+    enum { View, Window, Widget, Kinds };
+    const auto frame = [&](int kind) {
+        switch (kind) {
+        case View:
+            return timeFrame(&view, &QOpenGLWidget::frameSwapped);
+        case Window:
+            return timeFrame(&window, &QOpenGLWindow::frameSwapped);
+        default:
+            return timeFrame(&widget, &QOpenGLWidget::frameSwapped);
         }
-        times[which].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        return swapped;
     };
-    for (int i = 0; i < 9; ++i)
-        frame(i % 3);
-    for (auto& t : times)
-        t.clear();
+    for (int i = 0; i < 3 * Kinds; ++i)
+        frame(i % Kinds);
+    std::vector<double> times[Kinds];
     unsigned round = 0;
     for (auto _ : state) {
-        for (int k = 0; k < 3; ++k)
-            if (!frame(static_cast<int>((round + k) % 3))) {
+        // Each round starts with the next of the three, so none always follows the same one.
+        for (int k = 0; k < Kinds; ++k) {
+            const int kind = static_cast<int>((round + k) % Kinds);
+            const double milliseconds = frame(kind);
+            if (milliseconds < 0) {
                 state.SkipWithError("no frame swapped");
                 return;
             }
+            times[kind].push_back(milliseconds);
+        }
         ++round;
     }
-    const auto median = [](std::vector<double> t) {
-        std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
-        return t.empty() ? 0.0 : t[t.size() / 2];
-    };
-    const double v = median(times[0]), w = median(times[1]), g = median(times[2]);
+    const double v = median(times[View]), w = median(times[Window]), g = median(times[Widget]);
     state.counters["view_ms"] = v;
     state.counters["window_ms"] = w;
     state.counters["widget_ms"] = g;
     state.counters["view_x_window"] = w > 0 ? v / w : 0.0;
     state.counters["widget_x_window"] = w > 0 ? g / w : 0.0;
-    const char* threads = std::getenv("LP_NUM_THREADS");
-    state.SetLabel(std::string("LP_NUM_THREADS=") + (threads ? threads : "default"));
+    labelThreads(state);
 }
 
 BENCHMARK(ViewFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
